@@ -1,0 +1,4 @@
+#include "board/masks.h"
+
+void initKingPawnFileDistance() {}
+void initEvalMasks() {}

@@ -1,0 +1,27 @@
+// Making and taking back moves, with every key and score kept incrementally.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "moves/move.h"
+
+struct UndoRecord {
+    // The same four fields, in the same order, as Board's run from key to castlingRooks.
+    uint64_t key;
+    uint64_t pawnKingKey;
+    uint64_t checkers;
+    uint64_t castlingRooks;
+    int32_t enPassant;
+    int32_t fiftyMoveCount;
+    int32_t psqtScore;
+    int32_t capturedPiece;
+};
+
+void applyMove(Board& board, Move move, UndoRecord& undo);
+void revertMove(Board& board, Move move, const UndoRecord& undo);
+void makeNullMove(Board& board, UndoRecord& undo);
+void unmakeNullMove(Board& board, const UndoRecord& undo);
+
+// True when the side that just moved did not leave its king attacked.
+bool moveWasLegal(const Board& board);

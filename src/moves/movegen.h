@@ -1,0 +1,18 @@
+// Pseudo-legal generation in two families (noisy, quiet), legality, and the validity test for
+// moves taken from the tables.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "moves/move.h"
+
+// Each generator appends at list[count] and advances count; lists hold MAX_MOVES moves.
+void genAllNoisyMoves(const Board& board, Move* list, int& count);
+void genAllQuietMoves(const Board& board, Move* list, int& count);
+void genAllLegalMoves(Board& board, Move* list, int& count);
+
+// 1 when the move could have come from the generators in this position (king safety not tested).
+int moveIsPseudoLegal(const Board& board, Move move);
+
+uint64_t perft(Board& board, int depth);

@@ -1,0 +1,3 @@
+#include "tablebases/tablebases.h"
+
+int TB_LARGEST = 0;

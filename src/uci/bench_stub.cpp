@@ -1,0 +1,4 @@
+// Placeholder until the search exists.
+#include "uci/bench.h"
+
+void runBench(int, char**) {}

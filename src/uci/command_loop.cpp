@@ -1,0 +1,100 @@
+#include "uci/command_loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/tables.h"
+#include "board/zobrist.h"
+#include "moves/movegen.h"
+#include "uci/engine_name.h"
+#include "uci/search_commands.h"
+
+namespace {
+
+bool startsWith(const char* line, const char* prefix) {
+    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+void printUciIdentity() {
+    std::printf(
+        "id name " MORVANE_NAME "\n"
+        "id author Tessaly & Brunoc\n"
+        "option name Hash type spin default 16 min 1 max 65536\n"
+        "option name Threads type spin default 1 min 1 max 2048\n"
+        "option name MultiPV type spin default 1 min 1 max 256\n"
+        "option name MoveOverhead type spin default 100 min 0 max 10000\n"
+        "option name SyzygyPath type string default <empty>\n"
+        "option name SyzygyProbeDepth type spin default 0 min 0 max 127\n"
+        "option name Ponder type check default false\n"
+        "option name UCI_Chess960 type check default false\n"
+        "uciok\n");
+}
+
+void setOption(CommandLoop& loop, const char* line) {
+    const char* const multiPVPrefix = "setoption name MultiPV value ";
+    if (startsWith(line, multiPVPrefix)) {
+        int value = readNumber(line + std::strlen(multiPVPrefix));
+        loop.multiPV = value < 1 ? 1 : value > 256 ? 256 : value;
+        std::printf("info string set MultiPV to %d\n", value);
+    }
+    if (startsWith(line, "setoption name UCI_Chess960 value true")) {
+        loop.chess960 = 1;
+        std::printf("info string set UCI_Chess960 to true\n");
+    } else if (startsWith(line, "setoption name UCI_Chess960 value false")) {
+        loop.chess960 = 0;
+        std::printf("info string set UCI_Chess960 to false\n");
+    }
+    setSearchOptions(loop, line);
+}
+
+void perftCommand(CommandLoop& loop, const char* line) {
+    int depth = std::strlen(line) > 6 ? readNumber(line + 6) : 0;
+    std::printf("%llu\n", static_cast<unsigned long long>(perft(loop.position, depth < 0 ? 0 : depth)));
+}
+
+}  // namespace
+
+int readNumber(const char* text) {
+    while (*text == ' ') text++;
+    int sign = 1;
+    if (*text == '-' || *text == '+') sign = *text++ == '-' ? -1 : 1;
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; text++)
+        if (value <= 2147483647LL) value = value * 10 + (*text - '0');
+    if (value > 2147483647LL) value = 2147483647LL;
+    return static_cast<int>(sign * value);
+}
+
+void startUp(CommandLoop& loop) {
+    initBoardTables();
+    initSearchTables();
+    initZobrist();
+    createDefaultSearchState();
+    loop.multiPV = 1;
+    loop.chess960 = 0;
+    boardFromFEN(loop.position, START_FEN, 0);
+}
+
+bool executeCommand(CommandLoop& loop, const char* line) {
+    if (std::strcmp(line, "uci") == 0) printUciIdentity();
+    else if (std::strcmp(line, "isready") == 0) std::printf("readyok\n");
+    else if (std::strcmp(line, "ucinewgame") == 0) newGameCommand(loop);
+    else if (startsWith(line, "setoption")) setOption(loop, line);
+    else if (startsWith(line, "position")) positionCommand(loop, line);
+    else if (startsWith(line, "go")) goCommand(loop, line);
+    else if (std::strcmp(line, "ponderhit") == 0) ponderhitCommand(loop);
+    else if (std::strcmp(line, "stop") == 0) stopCommand(loop);
+    else if (std::strcmp(line, "quit") == 0) return false;
+    else if (startsWith(line, "perft")) perftCommand(loop, line);
+    else if (startsWith(line, "print")) printBoard(loop.position);
+    std::fflush(stdout);
+    return true;
+}
+
+void runCommandLoop(CommandLoop& loop) {
+    static char line[INPUT_LINE_SIZE];
+    while (std::fgets(line, sizeof line, stdin)) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        if (!executeCommand(loop, line)) return;
+    }
+}

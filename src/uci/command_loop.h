@@ -1,0 +1,27 @@
+// The UCI command loop and the state it owns.
+#pragma once
+
+#include "board/board.h"
+
+constexpr int INPUT_LINE_SIZE = 8192;
+
+struct CommandLoop {
+    Board position;
+    int multiPV;
+    int chess960;
+};
+
+// Fills every global table and sets up the start position; prints nothing.
+void startUp(CommandLoop& loop);
+
+// Reads commands until "quit" or the end of input.
+void runCommandLoop(CommandLoop& loop);
+
+// Executes one command line (already cut at its line end). Returns false for "quit".
+bool executeCommand(CommandLoop& loop, const char* line);
+
+// The position command: sets up the FEN or start position and plays the move list.
+void positionCommand(CommandLoop& loop, const char* line);
+
+// Leading decimal digits with an optional sign, as atoi reads them, saturated to int.
+int readNumber(const char* text);
