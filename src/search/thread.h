@@ -1,6 +1,9 @@
-// The per-thread search record and the search's make/unmake on it.
+// The records every search Part shares: scores, the principal variation, the limits and shared
+// result of one search, and the per-thread record of which the pool is one array.
 #pragma once
 
+#include <atomic>
+#include <csetjmp>
 #include <cstdint>
 
 #include "board/board.h"
@@ -8,21 +11,76 @@
 #include "moves/makemove.h"
 #include "moves/move.h"
 
+constexpr int MATE = 32000;
+constexpr int MATE_LIMIT = 31871;
 constexpr int MAX_PLY = 128;
+constexpr int VALUE_NONE = 32001;
+
 constexpr int STACK_SLOTS = MAX_PLY + 4;
 constexpr int STACK_OFFSET = 4;  // heights -4..-1 can be read at the root without tests
 
+struct PVLine {
+    Move moves[MAX_PLY];
+    int length;
+};
+
+struct SearchLimits {
+    double startTime;
+    double clockTime;
+    double clockIncrement;
+    double movesToGo;
+    double moveTime;
+    int isInfinite;
+    int hasMoveTime;
+    int useTimeManager;
+    int hasDepthLimit;
+    int depthLimit;
+    int multiPV;
+};
+
+struct SearchInfo {
+    int depth;
+    int values[MAX_PLY];
+    Move bestMoves[MAX_PLY];
+    Move ponderMoves[MAX_PLY];
+    double startTime;
+    double idealTime;
+    double capTime;
+    double hardTime;
+    int instability;
+};
+
 struct SearchThread {
     Board board;
+    PVLine pv;
+    const SearchLimits* limits;
+    SearchInfo* info;
+    int pvIndex;
+    int lineValues[256];
+    Move lineBestMoves[256];
+    Move linePonderMoves[256];
+    int depth;
+    int seldepth;
+    std::atomic<uint64_t> nodes;   // read by the main thread for its info lines (relaxed)
+    std::atomic<uint64_t> tbhits;
     // The three stacks point at slot STACK_OFFSET of their arrays.
-    int evalSlots[STACK_SLOTS];
-    Move moveSlots[STACK_SLOTS];
-    int pieceSlots[STACK_SLOTS];
     int* evalStack;
     Move* moveStack;
     int* pieceStack;
+    int evalSlots[STACK_SLOTS];
+    Move moveSlots[STACK_SLOTS];
+    int pieceSlots[STACK_SLOTS];
     UndoRecord undoStack[STACK_SLOTS];
     PawnKingTable pawnKingTable;
+    Move killers[MAX_PLY + 1][2];
+    Move counterMoves[2][6][64];
+    int16_t history[2][64][64];
+    int16_t counterMoveHistory[6][64][6][64];
+    int16_t followUpHistory[6][64][6][64];
+    int index;
+    int threadCount;
+    SearchThread* pool;
+    std::jmp_buf abortJump;
 };
 
 // Makes `move` for the search; returns 0 (with the board restored) when it leaves the mover's king
