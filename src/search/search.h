@@ -1,0 +1,10 @@
+// The alpha-beta search and the quiescence search of one search thread.
+#pragma once
+
+#include "search/thread.h"
+
+// Fills the late-move reduction table; once at start-up.
+void initLMRTable();
+
+int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int height);
+int qsearch(SearchThread* thread, PVLine* pv, int alpha, int beta, int height);

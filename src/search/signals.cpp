@@ -1,0 +1,4 @@
+#include "search/signals.h"
+
+std::atomic<int> ABORT_SIGNAL{0};
+std::atomic<int> IS_PONDERING{0};
