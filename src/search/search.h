@@ -3,6 +3,9 @@
 
 #include "search/thread.h"
 
+// The SyzygyProbeDepth option: the least depth at which the search probes the largest tables.
+extern int TB_PROBE_DEPTH;
+
 // Fills the late-move reduction table; once at start-up.
 void initLMRTable();
 

@@ -2,3 +2,7 @@
 
 std::atomic<int> ABORT_SIGNAL{0};
 std::atomic<int> IS_PONDERING{0};
+
+#include "search/search.h"
+
+int TB_PROBE_DEPTH = 0;
