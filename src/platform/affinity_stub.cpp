@@ -1,0 +1,4 @@
+// Placeholder until processor binding exists: threads stay unbound.
+#include "platform/affinity.h"
+
+void bindSearchThread(int) {}
