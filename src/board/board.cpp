@@ -153,16 +153,6 @@ int readEnPassant(const Board& b, const char* field) {
 
 }  // namespace
 
-Bitboard attackersOf(const Board& b, int sq, int by, Bitboard occupied) {
-    Bitboard diagonal = b.byType[BISHOP] | b.byType[QUEEN];
-    Bitboard straight = b.byType[ROOK] | b.byType[QUEEN];
-    return b.byColour[by] & ((PawnAttacks[1 - by][sq] & b.byType[PAWN]) |
-                             (KnightAttacks[sq] & b.byType[KNIGHT]) |
-                             (bishopAttacks(sq, occupied) & diagonal) |
-                             (rookAttacks(sq, occupied) & straight) |
-                             (KingAttacks[sq] & b.byType[KING]));
-}
-
 bool boardFromFEN(Board& board, const char* fen, int chess960) {
     FenFields fields;
     if (!splitFields(fen, fields) || fields.count < 4) return false;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/piece.h"
 #include "board/score.h"
@@ -45,4 +46,12 @@ inline Bitboard piecesOf(const Board& b, int colour, int type) { return b.byColo
 inline int kingSquare(const Board& b, int colour) { return lsb(piecesOf(b, colour, KING)); }
 
 // The pieces of colour `by` that attack `sq` with the given occupancy.
-Bitboard attackersOf(const Board& b, int sq, int by, Bitboard occupied);
+inline Bitboard attackersOf(const Board& b, int sq, int by, Bitboard occupied) {
+    Bitboard diagonal = b.byType[BISHOP] | b.byType[QUEEN];
+    Bitboard straight = b.byType[ROOK] | b.byType[QUEEN];
+    return b.byColour[by] & ((PawnAttacks[1 - by][sq] & b.byType[PAWN]) |
+                             (KnightAttacks[sq] & b.byType[KNIGHT]) |
+                             (bishopAttacks(sq, occupied) & diagonal) |
+                             (rookAttacks(sq, occupied) & straight) |
+                             (KingAttacks[sq] & b.byType[KING]));
+}

@@ -230,3 +230,14 @@ bool moveWasLegal(const Board& b) {
     int mover = 1 - b.sideToMove;
     return attackersOf(b, kingSquare(b, mover), b.sideToMove, occupiedSquares(b)) == 0;
 }
+
+bool moveWasLegal(const Board& b, const UndoRecord& undo, Move move) {
+    int mover = 1 - b.sideToMove;
+    int ksq = kingSquare(b, mover);
+    if (undo.checkers || toSquare(move) == ksq || kindOf(move) == MOVE_CASTLE) return moveWasLegal(b);
+    Bitboard occ = occupiedSquares(b);
+    Bitboard enemies = b.byColour[b.sideToMove];
+    Bitboard diagonal = enemies & (b.byType[BISHOP] | b.byType[QUEEN]);
+    Bitboard straight = enemies & (b.byType[ROOK] | b.byType[QUEEN]);
+    return !(bishopAttacks(ksq, occ) & diagonal) && !(rookAttacks(ksq, occ) & straight);
+}

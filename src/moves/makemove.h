@@ -25,3 +25,7 @@ void unmakeNullMove(Board& board, const UndoRecord& undo);
 
 // True when the side that just moved did not leave its king attacked.
 bool moveWasLegal(const Board& board);
+
+// The same test, made cheaper with what the make knew: out of check and without a king move,
+// only a slider can have been uncovered against the king.
+bool moveWasLegal(const Board& board, const UndoRecord& undo, Move move);

@@ -152,7 +152,7 @@ void genAllLegalMoves(Board& b, Move* list, int& count) {
     UndoRecord undo;
     for (int i = 0; i < pseudoCount; i++) {
         applyMove(b, pseudo[i], undo);
-        if (moveWasLegal(b)) list[count++] = pseudo[i];
+        if (moveWasLegal(b, undo, pseudo[i])) list[count++] = pseudo[i];
         revertMove(b, pseudo[i], undo);
     }
 }
@@ -207,7 +207,7 @@ uint64_t perft(Board& b, int depth) {
     UndoRecord undo;
     for (int i = count - 1; i >= 0; i--) {
         applyMove(b, list[i], undo);
-        if (moveWasLegal(b)) total += perft(b, depth - 1);
+        if (moveWasLegal(b, undo, list[i])) total += perft(b, depth - 1);
         revertMove(b, list[i], undo);
     }
     return total;

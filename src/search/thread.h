@@ -93,7 +93,7 @@ inline int apply(SearchThread& thread, Board& board, Move move, int height) {
     }
     thread.pieceStack[height] = pieceType(board.pieceAt[fromSquare(move)]);
     applyMove(board, move, thread.undoStack[height]);
-    if (moveWasLegal(board)) return 1;
+    if (moveWasLegal(board, thread.undoStack[height], move)) return 1;
     revertMove(board, move, thread.undoStack[height]);
     return 0;
 }
