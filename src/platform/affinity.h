@@ -4,3 +4,18 @@
 // Binds the calling search thread (pool index `index`) to a processor group or NUMA node; only
 // used when the pool has more than eight threads. Every failure just leaves the thread unbound.
 void bindSearchThread(int index);
+
+// The NUMA node for search thread `index`, read from the machine's topology, or -1 when the
+// topology is unknown or has no node records (the thread then stays unbound).
+int bestGroup(int index);
+
+// The node plan both platforms share: the first threads take one physical core after another,
+// node by node (cores / nodes each), then the extra hardware threads of the cores go to the nodes
+// in turn. At most 2048 entries; -1 past the end or without nodes.
+int nodeForThread(int index, int nodes, int cores, int logicalProcessors);
+
+#if !defined(_WIN32)
+// Reads a processor list such as "0-3,8,10-11" into `cpus` (at most `capacity` numbers); returns
+// how many were read, or -1 when the text is malformed.
+int parseCpuList(const char* text, int* cpus, int capacity);
+#endif

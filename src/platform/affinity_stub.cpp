@@ -1,4 +1,0 @@
-// Placeholder until processor binding exists: threads stay unbound.
-#include "platform/affinity.h"
-
-void bindSearchThread(int) {}
