@@ -64,8 +64,9 @@ void applyCastleMove(Board& b, Move m, UndoRecord& undo) {
     int king = makePiece(KING, us), rook = makePiece(ROOK, us);
 
     b.fiftyMoveCount += 1;
-    b.byType[KING] ^= squareBit(kingFrom) | squareBit(to.kingTo);
-    b.byType[ROOK] ^= squareBit(rookFrom) | squareBit(to.rookTo);
+    // XOR, not OR: a Chess960 king or rook may already stand on its destination.
+    b.byType[KING] ^= squareBit(kingFrom) ^ squareBit(to.kingTo);
+    b.byType[ROOK] ^= squareBit(rookFrom) ^ squareBit(to.rookTo);
     b.byColour[us] ^= squareBit(kingFrom) ^ squareBit(to.kingTo) ^ squareBit(rookFrom) ^ squareBit(to.rookTo);
     b.pieceAt[kingFrom] = b.pieceAt[rookFrom] = EMPTY;
     b.pieceAt[to.kingTo] = static_cast<uint8_t>(king);
@@ -169,8 +170,8 @@ void revertMove(Board& b, Move move, const UndoRecord& undo) {
         }
         case MOVE_CASTLE: {
             CastleSquares dest = castleSquares(from, to);
-            b.byType[KING] ^= squareBit(from) | squareBit(dest.kingTo);
-            b.byType[ROOK] ^= squareBit(to) | squareBit(dest.rookTo);
+            b.byType[KING] ^= squareBit(from) ^ squareBit(dest.kingTo);
+            b.byType[ROOK] ^= squareBit(to) ^ squareBit(dest.rookTo);
             b.byColour[mover] ^= squareBit(from) ^ squareBit(dest.kingTo) ^ squareBit(to) ^ squareBit(dest.rookTo);
             b.pieceAt[dest.kingTo] = b.pieceAt[dest.rookTo] = EMPTY;
             b.pieceAt[from] = static_cast<uint8_t>(makePiece(KING, mover));
