@@ -6,6 +6,9 @@
 // The SyzygyProbeDepth option: the least depth at which the search probes the largest tables.
 extern int TB_PROBE_DEPTH;
 
+// Late-move reductions by depth and move number, both clamped to 63; row and column 0 are 0.
+extern int LMRTable[64][64];
+
 // Fills the late-move reduction table; once at start-up.
 void initLMRTable();
 

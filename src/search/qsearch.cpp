@@ -1,0 +1,60 @@
+// The quiescence search: stand pat or try the captures and promotions that win material.
+#include <algorithm>
+
+#include "eval/evaluate.h"
+#include "search/move_selector.h"
+#include "search/node_steps.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+int qsearch(SearchThread* thread, PVLine* pv, int alpha, int beta, int height) {
+    Board& board = thread->board;
+    PVLine childPV;
+
+    pv->length = 0;
+    thread->seldepth = std::max(thread->seldepth, height);
+    countNodeAndTestAbort(thread);
+
+    if (positionIsDrawn(board, height)) return 0;
+    if (height >= MAX_PLY) return evaluateBoard(board, thread->pawnKingTable);
+
+    int eval = VALUE_NONE;
+    TTProbe entry;
+    if (probeTTEntry(board.key, entry)) {
+        int ttValue = valueFromTT(entry.value, height);
+        if (entry.bound == BOUND_EXACT || (entry.bound == BOUND_LOWER && ttValue >= beta) ||
+            (entry.bound == BOUND_UPPER && ttValue <= alpha))
+            return ttValue;
+        eval = entry.eval;
+    }
+    if (eval == VALUE_NONE)
+        eval = thread->moveStack[height - 1] == MOVE_NULL ? 40 - thread->evalStack[height - 1]
+                                                          : evaluateBoard(board, thread->pawnKingTable);
+    thread->evalStack[height] = eval;
+
+    int best = eval;
+    alpha = std::max(alpha, eval);
+    if (alpha >= beta) return eval;
+
+    // No single capture can lift the score to alpha.
+    int margin = alpha - eval - 100;
+    if (bestCaptureGain(board) < margin) return eval;
+
+    MoveSelector selector;
+    initNoisyMoveSelector(selector, thread, std::max(1, margin));
+    for (Move move; (move = selectNextMove(selector, board, 1)) != MOVE_NONE;) {
+        if (!apply(*thread, board, move, height)) continue;
+        int value = -qsearch(thread, &childPV, -beta, -alpha, height + 1);
+        unapply(*thread, board, move, height);
+
+        if (value > best) {
+            best = value;
+            if (value > alpha) {
+                alpha = value;
+                extendPV(pv, move, childPV);
+            }
+        }
+        if (alpha >= beta) break;
+    }
+    return best;
+}

@@ -1,0 +1,352 @@
+// The principal-variation alpha-beta search: the node steps before the moves, then the move loop.
+#include "search/search.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "eval/evaluate.h"
+#include "moves/see.h"
+#include "platform/clock.h"
+#include "search/history.h"
+#include "search/move_selector.h"
+#include "search/node_steps.h"
+#include "search/tt.h"
+#include "tablebases/tablebases.h"
+
+namespace {
+
+// Tuning tables indexed first by whether the static evaluation is improving.
+constexpr int FutilityPruningHistoryLimit[2] = {12000, 6000};
+constexpr int CounterMovePruningDepth[2] = {3, 2};
+constexpr int CounterMoveHistoryLimit[2] = {0, -1000};
+constexpr int FollowUpMovePruningDepth[2] = {3, 2};
+constexpr int FollowUpMoveHistoryLimit[2] = {-2000, -4000};
+constexpr int QuietMoveLimit[2][9] = {
+    {0, 3, 4, 6, 10, 14, 19, 25, 31},
+    {0, 5, 7, 11, 17, 26, 36, 48, 63},
+};
+
+constexpr int PRUNING_DEPTH = 8;
+constexpr int CURRMOVE_REPORT_MS = 2500;
+
+// What the steps before the move loop learn about a node and hand on to it.
+struct Node {
+    int alpha, beta;  // as passed in
+    int depth;        // never below 0
+    int height;
+    bool pvNode, inCheck, root;
+    int eval, improving;
+    bool ttHit;
+    Move ttMove;
+    int ttValue, ttDepth, ttBound;
+};
+
+// The table result for the tablebase probe: whether it ended the node, and with which value.
+struct NodeResult {
+    bool done;
+    int value;
+};
+
+bool tablebaseMayAnswer(const Board& board, const Node& node) {
+    if (node.root || board.castlingRooks != 0 || board.enPassant != -1 || board.fiftyMoveCount != 0) return false;
+    int pieces = popcount(occupiedSquares(board));
+    return pieces <= TB_LARGEST && (pieces < TB_LARGEST || node.depth >= TB_PROBE_DEPTH);
+}
+
+// A won or lost tablebase position that does not end the node leaves its bound in node.ttBound.
+NodeResult probeTablebase(SearchThread* thread, Node& node) {
+    const Board& board = thread->board;
+    if (!tablebaseMayAnswer(board, node)) return {false, 0};
+    int success = 0;
+    int wdl = probeWDLForSearch(board, &success);
+    if (!success || wdl == -3) return {false, 0};
+    thread->tbhits.store(thread->tbhits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+
+    if (wdl == -2) {
+        int value = -MATE_LIMIT + node.height;
+        if (node.alpha >= value) {
+            storeTTEntry(board.key, MOVE_NONE, value, VALUE_NONE, 127, BOUND_UPPER);
+            return {true, value};
+        }
+        node.ttBound = BOUND_UPPER;
+        return {false, 0};
+    }
+    if (wdl == 2) {
+        int value = MATE_LIMIT - node.height;
+        if (node.beta <= value) {
+            storeTTEntry(board.key, MOVE_NONE, value, VALUE_NONE, 127, BOUND_LOWER);
+            return {true, value};
+        }
+        node.ttBound = BOUND_LOWER;
+        return {false, 0};
+    }
+    storeTTEntry(board.key, MOVE_NONE, 0, VALUE_NONE, 127, BOUND_EXACT);
+    return {true, 0};
+}
+
+bool nullMoveIsWorthTrying(const SearchThread* thread, const Node& node) {
+    const Board& board = thread->board;
+    Bitboard pieces = board.byColour[board.sideToMove] & ~(board.byType[PAWN] | board.byType[KING]);
+    return node.depth >= 2 && node.eval >= node.beta && thread->moveStack[node.height - 1] != MOVE_NULL &&
+           thread->moveStack[node.height - 2] != MOVE_NULL && pieces != 0 &&
+           !(node.ttHit && (node.ttBound & BOUND_UPPER) && node.ttValue < node.beta);
+}
+
+// True when passing the move still fails high on a reduced search.
+bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) {
+    int d = node.depth;
+    int reduction = 4 + d / 6 + std::min(3, (node.eval - node.beta) / 200);
+    apply(*thread, thread->board, MOVE_NULL, node.height);
+    int value = -search(thread, childPV, -node.beta, -node.beta + 1, d - reduction, node.height + 1);
+    unapply(*thread, thread->board, MOVE_NULL, node.height);
+    return value >= node.beta;
+}
+
+// A capture that beats a raised beta on a shallow search ends the node. Kept out of line so its
+// selector does not weigh on every frame of the recursion.
+[[gnu::noinline]] NodeResult tryProbCut(SearchThread* thread, const Node& node, PVLine* childPV) {
+    Board& board = thread->board;
+    if (node.beta < -MATE_LIMIT || node.beta > MATE_LIMIT) return {false, 0};
+    if (node.eval + bestCaptureGain(board) < node.beta + 100) return {false, 0};
+
+    int rBeta = std::min(node.beta, MATE_LIMIT - 100) + 100;
+    MoveSelector selector;
+    initNoisyMoveSelector(selector, thread, rBeta - node.eval);
+    for (Move move; (move = selectNextMove(selector, board, 0)) != MOVE_NONE;) {
+        if (!apply(*thread, board, move, node.height)) continue;
+        int value = -search(thread, childPV, -rBeta, -rBeta + 1, node.depth - 4, node.height + 1);
+        unapply(*thread, board, move, node.height);
+        if (value >= rBeta) return {true, value};
+    }
+    return {false, 0};
+}
+
+// Entered and left with the table move made at node.height: true when no other move comes close
+// to its stored score on a half-depth search.
+[[gnu::noinline]] bool tableMoveIsSingular(SearchThread* thread, const Node& node) {
+    Board& board = thread->board;
+    const Move ttMove = node.ttMove;
+    const int height = node.height;
+    int rBeta = std::max(node.ttValue - node.depth, -MATE);
+
+    unapply(*thread, board, ttMove, height);
+
+    MoveSelector selector;
+    initMoveSelector(selector, thread, ttMove, height);
+    selector.stage = STAGE_GENERATE_NOISY;  // the table move is neither first nor handed out later
+    PVLine localPV;
+    int value = -MATE, quiets = 0, noisies = 0, skip = 0;
+    for (Move move; (move = selectNextMove(selector, board, skip)) != MOVE_NONE;) {
+        bool quiet = moveIsQuiet(board, move);
+        if (!apply(*thread, board, move, height)) continue;
+        value = -search(thread, &localPV, -rBeta - 1, -rBeta, node.depth / 2 - 1, height + 1);
+        unapply(*thread, board, move, height);
+        if (value > rBeta) break;
+        quiets += quiet;
+        noisies += !quiet;
+        skip = quiets > 5;
+        if (noisies > 2 && skip) break;
+    }
+
+    // It was legal a moment ago, so it is made again without the test.
+    thread->moveStack[height] = ttMove;
+    thread->pieceStack[height] = pieceType(board.pieceAt[fromSquare(ttMove)]);
+    applyMove(board, ttMove, thread->undoStack[height]);
+    return value <= rBeta;
+}
+
+bool excludedAtRoot(const SearchThread* thread, Move move) {
+    for (int i = 0; i < thread->pvIndex; i++)
+        if (thread->lineBestMoves[i] == move) return true;
+    return false;
+}
+
+void reportCurrentMove(const SearchThread* thread, Move move, int depth, int played) {
+    if (thread->index != 0 || static_cast<double>(tickCount()) - thread->info->startTime <= CURRMOVE_REPORT_MS)
+        return;
+    char text[6];
+    moveToString(move, text, thread->board.isChess960);
+    std::printf("info depth %d currmove %s currmovenumber %d\n", depth, text, played + thread->pvIndex);
+    std::fflush(stdout);
+}
+
+int lateMoveReduction(const SearchThread* thread, const Node& node, const MoveSelector& selector,
+                      const HistoryReadings& h, int played) {
+    int d = node.depth;
+    int r = LMRTable[std::min(d, 63)][std::min(played, 63)];
+    r += !node.improving;
+    r += !node.pvNode;
+    r += node.inCheck && thread->pieceStack[node.height] == KING;
+    r -= selector.stage < STAGE_QUIET;
+    r -= std::clamp((h.hist + h.cmHist + h.fuHist) / 5000, -2, 2);
+    r = std::max(r, 1);
+    return r >= d ? d - 1 : r;
+}
+
+int extension(SearchThread* thread, const Node& node, Move move, bool quiet, int quietsSeen,
+              const HistoryReadings& h) {
+    if (node.root) return 0;
+    if (node.inCheck) return 1;
+    if (quiet && quietsSeen <= 4 && h.cmHist > 9999 && h.fuHist > 9999) return 1;
+    if (node.depth > 7 && move == node.ttMove && node.ttDepth >= node.depth - 2 && (node.ttBound & BOUND_LOWER))
+        return tableMoveIsSingular(thread, node);
+    return 0;
+}
+
+int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
+    Board& board = thread->board;
+    const int d = node.depth, height = node.height, improving = node.improving;
+    int alpha = node.alpha;
+    const int beta = node.beta;
+
+    MoveSelector selector;
+    initMoveSelector(selector, thread, node.ttMove, height);
+    int best = -MATE;
+    Move bestMove = MOVE_NONE;
+    int played = 0, quietsSeen = 0, quietCount = 0, skipQuiets = 0;
+    Move quietsTried[MAX_MOVES];
+
+    for (Move move; (move = selectNextMove(selector, board, skipQuiets)) != MOVE_NONE;) {
+        if (node.root && thread->pvIndex > 0 && excludedAtRoot(thread, move)) continue;
+
+        bool quiet = moveIsQuiet(board, move);
+        HistoryReadings h{0, 0, 0};
+        if (quiet) {
+            h = readHistories(*thread, height, move, pieceType(board.pieceAt[fromSquare(move)]));
+            quietsSeen++;
+        }
+
+        if (best >= -MATE_LIMIT) {
+            if (quiet && d <= PRUNING_DEPTH) {
+                if (node.eval + 90 * d <= alpha && h.hist + h.cmHist + h.fuHist < FutilityPruningHistoryLimit[improving])
+                    skipQuiets = 1;
+                if (node.eval + 90 * d + 255 < alpha) skipQuiets = 1;
+                if (quietsSeen >= QuietMoveLimit[improving][d]) skipQuiets = 1;
+            }
+            if (quiet && d <= CounterMovePruningDepth[improving] && h.cmHist < CounterMoveHistoryLimit[improving])
+                continue;
+            if (quiet && d <= FollowUpMovePruningDepth[improving] && h.fuHist < FollowUpMoveHistoryLimit[improving])
+                continue;
+            if (d <= PRUNING_DEPTH && selector.stage > STAGE_GOOD_NOISY &&
+                !staticExchangeEvaluation(board, move, quiet ? -80 * d : -18 * d * d))
+                continue;
+        }
+
+        if (!apply(*thread, board, move, height)) continue;
+        played++;
+        if (quiet && quietCount < MAX_MOVES) quietsTried[quietCount++] = move;
+
+        if (node.root) reportCurrentMove(thread, move, d, played);
+
+        int reduction = node.depth > 2 && quiet && played > 1 ? lateMoveReduction(thread, node, selector, h, played) : 1;
+        int newDepth = d + extension(thread, node, move, quiet, quietsSeen, h);
+
+        // Zero-window searches first (reduced, then full depth); a full window only for a PV line.
+        int value = 0;
+        if (reduction > 1) {
+            value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - reduction, height + 1);
+            if (value > alpha) value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - 1, height + 1);
+        } else if (!(node.pvNode && played == 1)) {
+            value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - 1, height + 1);
+        }
+        if (node.pvNode && (played == 1 || value > alpha))
+            value = -search(thread, childPV, -beta, -alpha, newDepth - 1, height + 1);
+
+        unapply(*thread, board, move, height);
+
+        if (value > best) {
+            best = value;
+            bestMove = move;
+            if (value > alpha) {
+                alpha = value;
+                extendPV(pv, move, *childPV);
+                if (value >= beta) break;
+            }
+        }
+    }
+
+    if (played == 0) return node.inCheck ? -MATE + height : 0;
+
+    if (best >= beta && moveIsQuiet(board, bestMove)) updateHistories(*thread, height, d, bestMove, quietsTried, quietCount);
+
+    // Later MultiPV lines searched the root without their predecessors' moves: not a root result.
+    if (node.root && thread->pvIndex > 0) return best;
+
+    int bound = best >= beta ? BOUND_LOWER : best > node.alpha ? BOUND_EXACT : BOUND_UPPER;
+    storeTTEntry(board.key, bestMove, valueToTT(best, height), node.eval, d, bound);
+    return best;
+}
+
+}  // namespace
+
+int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int height) {
+    Board& board = thread->board;
+    const bool inCheck = board.checkers != 0;
+    if (depth <= 0 && !inCheck) return qsearch(thread, pv, alpha, beta, height);
+
+    Node node;
+    node.alpha = alpha;
+    node.beta = beta;
+    node.depth = std::max(depth, 0);
+    node.height = height;
+    node.pvNode = alpha != beta - 1;
+    node.inCheck = inCheck;
+    node.root = height == 0;
+    const int d = node.depth;
+
+    pv->length = 0;
+    thread->seldepth = node.root ? 0 : std::max(thread->seldepth, height);
+    countNodeAndTestAbort(thread);
+
+    if (!node.root) {
+        if (positionIsDrawn(board, height)) return 0;
+        if (height >= MAX_PLY) return evaluateBoard(board, thread->pawnKingTable);
+        // No line from here can beat a mate already found closer to the root.
+        int lo = std::max(alpha, -MATE + height), hi = std::min(beta, MATE - height - 1);
+        if (lo >= hi) return lo;
+    }
+
+    TTProbe entry;
+    node.ttHit = probeTTEntry(board.key, entry);
+    node.ttMove = MOVE_NONE;
+    node.ttValue = node.ttDepth = 0;
+    node.ttBound = BOUND_NONE;
+    if (node.ttHit) {
+        node.ttDepth = entry.depth;
+        node.ttBound = entry.bound;
+        node.ttValue = valueFromTT(entry.value, height);
+        if (node.ttDepth >= d && (!node.pvNode || d == 0) &&
+            (node.ttBound == BOUND_EXACT || (node.ttBound == BOUND_LOWER && node.ttValue >= beta) ||
+             (node.ttBound == BOUND_UPPER && node.ttValue <= alpha)))
+            return node.ttValue;
+        node.ttMove = entry.move;
+    }
+
+    NodeResult tablebase = probeTablebase(thread, node);
+    if (tablebase.done) return tablebase.value;
+
+    int eval;
+    if (node.ttHit && entry.eval != VALUE_NONE) eval = entry.eval;
+    else if (thread->moveStack[height - 1] == MOVE_NULL) eval = 40 - thread->evalStack[height - 1];
+    else eval = evaluateBoard(board, thread->pawnKingTable);
+    thread->evalStack[height] = eval;
+    node.eval = eval;
+    node.improving = height >= 2 && thread->evalStack[height - 2] < eval;
+
+    thread->killers[height + 1][0] = thread->killers[height + 1][1] = MOVE_NONE;
+
+    PVLine childPV;
+    if (!node.pvNode && !inCheck) {
+        // Razoring at depth 1, static beta pruning up to depth 8.
+        if (d <= 1 && eval + 325 < alpha) return qsearch(thread, pv, alpha, beta, height);
+        if (d <= PRUNING_DEPTH && eval - 85 * d > beta) return eval;
+        if (nullMoveIsWorthTrying(thread, node) && nullMoveFailsHigh(thread, node, &childPV)) return beta;
+    }
+
+    if (!node.pvNode && depth > 4) {
+        NodeResult probCut = tryProbCut(thread, node, &childPV);
+        if (probCut.done) return probCut.value;
+    }
+
+    return moveLoop(thread, pv, node, &childPV);
+}
