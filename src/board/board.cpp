@@ -46,8 +46,10 @@ bool splitFields(const char* fen, FenFields& fields) {
 // Leading decimal digits, as atoi reads them, saturated instead of overflowing.
 int leadingNumber(const char* s) {
     long long value = 0;
-    for (; *s >= '0' && *s <= '9'; s++)
-        if (value < 1000000000) value = value * 10 + (*s - '0');
+    for (; *s >= '0' && *s <= '9'; s++) {
+        value = value * 10 + (*s - '0');
+        if (value > 2147483647LL) value = 2147483647LL;
+    }
     return static_cast<int>(value);
 }
 
