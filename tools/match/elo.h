@@ -1,0 +1,10 @@
+// Elo difference from a match score, with the 95% error margin from the per-game variance.
+#pragma once
+
+struct EloEstimate {
+    double difference = 0;
+    double margin = 0;  // half the width of the 95% interval; infinite when undefined
+    bool defined = false;
+};
+
+EloEstimate eloEstimate(int wins, int draws, int losses);
