@@ -69,7 +69,7 @@ void startUp(CommandLoop& loop) {
     initBoardTables();
     initSearchTables();
     initZobrist();
-    createDefaultSearchState();
+    createDefaultSearchState(loop);
     loop.multiPV = 1;
     loop.chess960 = 0;
     boardFromFEN(loop.position, START_FEN, 0);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "board/board.h"
+#include "platform/threads.h"
+#include "search/thread.h"
+#include "uci/go_command.h"
 
 constexpr int INPUT_LINE_SIZE = 8192;
 
@@ -9,6 +12,10 @@ struct CommandLoop {
     Board position;
     int multiPV;
     int chess960;
+    SearchThread* pool;
+    GoRequest request;         // reused by every go, once its go thread has been joined
+    PlatformThread goThread;   // the most recently started go thread
+    bool goThreadOutstanding;  // started and not yet joined
 };
 
 // Fills every global table and sets up the start position; prints nothing.

@@ -12,4 +12,4 @@ void setSearchOptions(CommandLoop& loop, const char* line);
 // Tables of the search filled at start-up (after the piece-square table), then the default
 // transposition table and thread pool.
 void initSearchTables();
-void createDefaultSearchState();
+void createDefaultSearchState(CommandLoop& loop);

@@ -1,0 +1,135 @@
+#include "search/iterative_deepening.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+
+#include "platform/affinity.h"
+#include "search/search.h"
+#include "search/time_manager.h"
+#include "search/tt.h"
+
+namespace {
+
+// Secondary threads skip depths by index so that they spread over different depths.
+constexpr int SkipSize[16] = {1, 1, 1, 2, 2, 2, 1, 3, 2, 2, 1, 3, 3, 2, 2, 1};
+constexpr int SkipDepths[16] = {1, 2, 2, 4, 4, 3, 2, 5, 4, 3, 2, 6, 5, 4, 3, 2};
+
+constexpr int ASPIRATION_WIDTH = 14;
+constexpr int ASPIRATION_FROM_DEPTH = 5;
+constexpr double FAILED_WINDOW_REPORT_MS = 2500;
+constexpr int LAST_DEPTH = MAX_PLY - 1;
+constexpr int BINDING_THREAD_COUNT = 8;
+
+// Searches line pvIndex at the thread's depth, widening the window around the first line's
+// score until the result falls inside it.
+int searchLine(SearchThread* thread) {
+    const int depth = thread->depth;
+    const int centre = thread->lineValues[0];
+    int alpha = -MATE, beta = MATE;
+    if (depth >= ASPIRATION_FROM_DEPTH) {
+        alpha = std::max(-MATE, centre - ASPIRATION_WIDTH);
+        beta = std::min(MATE, centre + ASPIRATION_WIDTH);
+    }
+    int delta = ASPIRATION_WIDTH;
+    for (;;) {
+        int value = search(thread, &thread->pv, alpha, beta, depth, 0);
+        bool inside = alpha < value && value < beta;
+        if (thread->index == 0 && (inside || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
+            printInfoLine(thread, value, alpha, beta);
+        if (inside) return value;
+        if (value <= alpha) {
+            beta = (alpha + beta) / 2;
+            alpha = std::max(-MATE, alpha - delta);
+        } else {
+            beta = std::min(MATE, beta + delta);
+        }
+        delta += delta / 2;
+    }
+}
+
+void searchAllLines(SearchThread* thread) {
+    for (thread->pvIndex = 0; thread->pvIndex < thread->limits->multiPV; thread->pvIndex++) {
+        int line = thread->pvIndex;
+        int value = searchLine(thread);
+        thread->lineValues[line] = value;
+        thread->lineBestMoves[line] = thread->pv.moves[0];
+        thread->linePonderMoves[line] = thread->pv.length > 1 ? thread->pv.moves[1] : MOVE_NONE;
+    }
+}
+
+void recordCompletedDepth(SearchThread* thread) {
+    SearchInfo& info = *thread->info;
+    int depth = thread->depth;
+    info.depth = depth;
+    info.values[depth] = thread->lineValues[0];
+    info.bestMoves[depth] = thread->lineBestMoves[0];
+    info.ponderMoves[depth] = thread->linePonderMoves[0];
+}
+
+void skipScheduledDepths(SearchThread* thread) {
+    int k = thread->index % 16;
+    if ((thread->depth + k) % SkipDepths[k] == 0) thread->depth += SkipSize[k];
+}
+
+uint64_t sumOverPool(const SearchThread* thread, const std::atomic<uint64_t> SearchThread::*counter) {
+    uint64_t total = 0;
+    for (int i = 0; i < thread->threadCount; i++)
+        total += (thread->pool[i].*counter).load(std::memory_order_relaxed);
+    return total;
+}
+
+}  // namespace
+
+void formatScore(int value, int alpha, int beta, char* out) {
+    int s = std::clamp(value, alpha, beta);
+    const char* bound = s >= beta ? " lowerbound " : s <= alpha ? " upperbound " : " ";
+    if (s > MATE_LIMIT) std::snprintf(out, 40, "mate %d%s", (MATE + 1 - s) / 2, bound);
+    else if (s < -MATE_LIMIT) std::snprintf(out, 40, "mate %d%s", (-MATE - s) / 2, bound);
+    else std::snprintf(out, 40, "cp %d%s", s, bound);
+}
+
+void printInfoLine(const SearchThread* thread, int value, int alpha, int beta) {
+    char score[40];
+    formatScore(value, alpha, beta, score);
+    int time = static_cast<int>(elapsedMilliseconds(*thread->info));
+    uint64_t nodes = sumOverPool(thread, &SearchThread::nodes);
+    uint64_t tbhits = sumOverPool(thread, &SearchThread::tbhits);
+    // The speed is figured in 32 bits, as the line has always shown it.
+    uint32_t perMillisecond = static_cast<uint32_t>(nodes / static_cast<uint64_t>(static_cast<int64_t>(time) + 1));
+    int nps = static_cast<int>(perMillisecond * 1000u);
+
+    char line[MAX_PLY * 6 + 256];
+    int length = std::snprintf(line, sizeof line,
+                               "info depth %d seldepth %d multipv %d score %stime %d nodes %llu nps %d "
+                               "tbhits %llu hashfull %d pv ",
+                               thread->depth, thread->seldepth, thread->pvIndex + 1, score, time,
+                               static_cast<unsigned long long>(nodes), nps,
+                               static_cast<unsigned long long>(tbhits), hashfullTT());
+    for (int i = 0; i < thread->pv.length && length < static_cast<int>(sizeof line) - 8; i++) {
+        moveToString(thread->pv.moves[i], line + length, thread->board.isChess960);
+        while (line[length]) length++;
+        line[length++] = ' ';
+    }
+    line[length++] = '\n';
+    line[length] = '\0';
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+int iterativeDeepening(SearchThread* thread) {
+    if (thread->threadCount > BINDING_THREAD_COUNT) bindSearchThread(thread->index);
+    thread->depth = 1;
+    for (;;) {
+        // An abort anywhere below comes back here and drops the unfinished depth.
+        if (setjmp(thread->abortJump)) return 0;
+        searchAllLines(thread);
+        if (thread->index != 0) {
+            skipScheduledDepths(thread);
+        } else {
+            recordCompletedDepth(thread);
+            if (checkStopAfterDepth(thread)) return 0;
+        }
+        if (++thread->depth > LAST_DEPTH) return 0;
+    }
+}

@@ -1,4 +1,0 @@
-// Placeholder until the search exists.
-#include "uci/bench.h"
-
-void runBench(int, char**) {}

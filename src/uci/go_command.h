@@ -1,0 +1,38 @@
+// The go command: the limits of a go line, and the go thread that searches and answers bestmove.
+#pragma once
+
+#include <atomic>
+
+#include "board/board.h"
+#include "platform/threads.h"
+#include "search/thread.h"
+
+// Held by a go thread from the start of its search until its bestmove line is out, so searches
+// run one after another.
+extern PlatformMutex READYLOCK;
+
+// What the loop hands to a go thread. The loop fills it completely before the thread starts and
+// does not touch it again until that thread has been joined.
+struct GoRequest {
+    SearchLimits limits;             // startTime is the arrival of the go line
+    int ponder;                      // the line asked to ponder
+    Board board;                     // a copy of the loop's position at the go
+    SearchThread* threads;           // the pool
+    std::atomic<int> stopRequested;  // "stop" has arrived for this search
+};
+
+// Reads a go line (the word go first) into limits for the side to move. multiPV is not set.
+void parseGoCommand(const char* line, int sideToMove, SearchLimits& limits, int& ponder);
+
+// Fills the request for a go line on the loop's position: limits, ponder flag, the position copy,
+// and MultiPV lowered to the number of legal moves.
+void prepareGoRequest(GoRequest& request, const char* line, const Board& position, int multiPV,
+                      SearchThread* threads);
+
+// The go thread: searches the request, holds the answer while pondering (and, for an infinite
+// search, until "stop"), then prints the bestmove line. Returns 0.
+int uciGo(GoRequest* request);
+
+// The bestmove line for a best move and a ponder move (MOVE_NONE when there is none); a missing
+// best move is written 0000.
+void formatBestMove(Move best, Move ponder, int chess960, char* out);

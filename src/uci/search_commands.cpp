@@ -1,0 +1,130 @@
+#include "uci/search_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "search/driver.h"
+#include "search/pool.h"
+#include "search/search.h"
+#include "search/signals.h"
+#include "search/time_manager.h"
+#include "search/tt.h"
+#include "tablebases/tablebases.h"
+
+namespace {
+
+// The advertised ranges of the numeric options; values outside are brought inside.
+constexpr int HASH_MIN = 1, HASH_MAX = 65536;
+constexpr int THREADS_MIN = 1, THREADS_MAX = 2048;
+constexpr int MOVE_OVERHEAD_MIN = 0, MOVE_OVERHEAD_MAX = 10000;
+constexpr int PROBE_DEPTH_MIN = 0, PROBE_DEPTH_MAX = 127;
+constexpr int DEFAULT_HASH_MB = 16;
+
+int clampOption(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// The value text of a setoption line for `prefix`, or nullptr when the line is another option.
+const char* optionValue(const char* line, const char* prefix) {
+    size_t length = std::strlen(prefix);
+    return std::strncmp(line, prefix, length) == 0 ? line + length : nullptr;
+}
+
+void go(void* request) { uciGo(static_cast<GoRequest*>(request)); }
+
+void requestStop(CommandLoop& loop) {
+    ABORT_SIGNAL.store(1);
+    IS_PONDERING.store(0);
+    loop.request.stopRequested.store(1);
+}
+
+void joinGoThread(CommandLoop& loop) {
+    if (!loop.goThreadOutstanding) return;
+    joinThread(loop.goThread);
+    loop.goThreadOutstanding = false;
+}
+
+// Before anything the running search depends on changes (the request, the pool, the table, the
+// tablebases), a search still running is stopped and its go thread joined. The protocol sends
+// such commands only between searches, when this just joins a go thread that has already ended.
+void finishSearch(CommandLoop& loop) {
+    if (!loop.goThreadOutstanding) return;
+    requestStop(loop);
+    joinGoThread(loop);
+}
+
+void setHash(CommandLoop& loop, const char* value) {
+    finishSearch(loop);
+    int requested = readNumber(value);
+    if (initTT(static_cast<uint64_t>(clampOption(requested, HASH_MIN, HASH_MAX))))
+        std::printf("info string set Hash to %dMB\n", requested);
+    else
+        std::printf("info string could not allocate %dMB for Hash, keeping the previous table\n", requested);
+}
+
+void setThreads(CommandLoop& loop, const char* value) {
+    finishSearch(loop);
+    int requested = readNumber(value);
+    SearchThread* pool = createThreadPool(clampOption(requested, THREADS_MIN, THREADS_MAX));
+    if (!pool) {
+        std::printf("info string could not allocate %d threads, keeping %d\n", requested, loop.pool->threadCount);
+        return;
+    }
+    freeThreadPool(loop.pool);
+    loop.pool = pool;
+    std::printf("info string set Threads to %d\n", requested);
+}
+
+}  // namespace
+
+void goCommand(CommandLoop& loop, const char* line) {
+    // A go that arrives while a search still runs ends that search first.
+    finishSearch(loop);
+    prepareGoRequest(loop.request, line, loop.position, loop.multiPV, loop.pool);
+    // The flags are set here, before "stop" or "ponderhit" can be read for this search.
+    beginSearchSignals(loop.request.ponder);
+    if (!startThread(loop.goThread, go, &loop.request)) {
+        std::printf("info string could not start the search\n");
+        return;
+    }
+    loop.goThreadOutstanding = true;
+}
+
+void stopCommand(CommandLoop& loop) {
+    requestStop(loop);
+    joinGoThread(loop);
+}
+
+void ponderhitCommand(CommandLoop&) { IS_PONDERING.store(0); }
+
+void newGameCommand(CommandLoop& loop) {
+    finishSearch(loop);
+    resetThreadPool(loop.pool);
+    clearTT();
+}
+
+void setSearchOptions(CommandLoop& loop, const char* line) {
+    if (const char* value = optionValue(line, "setoption name Hash value ")) setHash(loop, value);
+    if (const char* value = optionValue(line, "setoption name Threads value ")) setThreads(loop, value);
+    if (const char* value = optionValue(line, "setoption name MoveOverhead value ")) {
+        int requested = readNumber(value);
+        MoveOverhead = clampOption(requested, MOVE_OVERHEAD_MIN, MOVE_OVERHEAD_MAX);
+        std::printf("info string set MoveOverhead to %d\n", requested);
+    }
+    if (const char* value = optionValue(line, "setoption name SyzygyPath value ")) {
+        finishSearch(loop);
+        init_tb(value);
+        std::printf("info string set SyzygyPath to %s\n", value);
+    }
+    if (const char* value = optionValue(line, "setoption name SyzygyProbeDepth value ")) {
+        int requested = readNumber(value);
+        TB_PROBE_DEPTH = clampOption(requested, PROBE_DEPTH_MIN, PROBE_DEPTH_MAX);
+        std::printf("info string set SyzygyProbeDepth to %u\n", static_cast<unsigned>(requested));
+    }
+}
+
+void initSearchTables() { initLMRTable(); }
+
+void createDefaultSearchState(CommandLoop& loop) {
+    initTT(DEFAULT_HASH_MB);
+    loop.pool = createThreadPool(1);
+    loop.goThreadOutstanding = false;
+}
