@@ -1,0 +1,206 @@
+// The node search on its own: mates, draws, and the scores of positions without moves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "search/node_steps.h"
+#include "search/signals.h"
+#include "search_test_support.h"
+
+namespace {
+
+#if defined(MORVANE_SANITIZED)
+constexpr int LONGEST_MATE = 2;  // the slow instrumented build keeps to the shorter mates
+#else
+constexpr int LONGEST_MATE = 4;
+#endif
+
+struct MateCase {
+    std::string fen;
+    int mate;  // moves; negative when the side to move is mated
+};
+
+std::vector<MateCase> readMateCases() {
+    std::vector<MateCase> cases;
+    std::ifstream in(std::string(MORVANE_SHARED_DIR) + "/fixtures/mates.epd");
+    for (std::string line; std::getline(in, line);) {
+        size_t mark = line.find(";mate ");
+        if (mark == std::string::npos) continue;
+        cases.push_back({line.substr(0, line.find(" ;")), std::atoi(line.c_str() + mark + 6)});
+    }
+    return cases;
+}
+
+Move moveFromText(Board& board, const std::string& text) {
+    Move moves[MAX_MOVES];
+    int count = 0;
+    genAllLegalMoves(board, moves, count);
+    for (int i = 0; i < count; i++) {
+        char buffer[6];
+        moveToString(moves[i], buffer, board.isChess960);
+        if (text == buffer) return moves[i];
+    }
+    return MOVE_NONE;
+}
+
+void playMoves(Board& board, const std::vector<std::string>& moves) {
+    UndoRecord undo;
+    for (const std::string& text : moves) {
+        Move move = moveFromText(board, text);
+        ASSERT_NE(move, MOVE_NONE) << text;
+        applyMove(board, move, undo);
+    }
+}
+
+int legalMoveCount(Board& board) {
+    Move moves[MAX_MOVES];
+    int count = 0;
+    genAllLegalMoves(board, moves, count);
+    return count;
+}
+
+}  // namespace
+
+TEST(SearchNode, FindsShortMatesWithMatingLines) {
+    std::vector<MateCase> cases = readMateCases();
+    ASSERT_FALSE(cases.empty());
+    for (const MateCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        if (std::abs(c.mate) > LONGEST_MATE) continue;
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(c.fen.c_str()));
+        // Where it mates: no longer than the known distance. Where it is mated: a mate score (one
+        // fixture line allows a longer defence than exists).
+        int expected = c.mate > 0 ? MATE - (2 * c.mate - 1) : -MATE_LIMIT;
+        auto reached = [&](int value) { return c.mate > 0 ? value >= expected : value < expected; };
+        // Late quiet moves are pruned up to depth 8 and beside a mate already found, so the
+        // shortest mate may show only some iterations beyond its own length.
+        int value = 0;
+        for (int depth = 1; depth <= 24 && !reached(value); depth++) value = s.searchDepth(depth);
+        EXPECT_TRUE(reached(value)) << "score " << value;
+
+        if (c.mate > 0) {
+            const PVLine& pv = s.thread->pv;
+            ASSERT_EQ(pv.length, MATE - value);
+            Board board = s.thread->board;
+            UndoRecord undo;
+            for (int i = 0; i < pv.length; i++) {
+                ASSERT_TRUE(moveIsPseudoLegal(board, pv.moves[i]));
+                applyMove(board, pv.moves[i], undo);
+                ASSERT_TRUE(moveWasLegal(board));
+            }
+            EXPECT_NE(board.checkers, 0u);
+            EXPECT_EQ(legalMoveCount(board), 0);
+        }
+    }
+}
+
+TEST(SearchNode, PositionsWithoutMovesScoreMateOrZero) {
+    struct Case {
+        const char* fen;
+        int expected;
+    } cases[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0},             // stalemate
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", -MATE},          // checkmate at the root
+        {"k7/8/1K6/8/8/8/8/8 w - - 0 1", 0},               // bare kings: no moves needed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(c.fen));
+        for (int depth = 1; depth <= 3; depth++) EXPECT_EQ(s.searchDepth(depth), c.expected);
+    }
+}
+
+TEST(SearchNode, InsufficientMaterial) {
+    struct Case {
+        const char* fen;
+        bool drawn;
+    } cases[] = {
+        {"8/8/3k4/8/8/3K4/8/8 w - - 0 1", true},
+        {"8/8/3k4/8/8/3K4/3N4/8 w - - 0 1", true},
+        {"8/8/3k4/8/8/3K4/3B4/8 b - - 0 1", true},
+        {"8/8/3k4/8/8/3K4/2NN4/8 w - - 0 1", true},
+        {"8/8/3k4/8/8/3K4/2NB4/8 w - - 0 1", false},
+        {"8/8/3k4/8/8/3K4/2BB4/8 w - - 0 1", false},
+        {"8/8/3k4/3n4/8/3K4/3N4/8 w - - 0 1", false},
+        {"8/8/3k4/8/8/3K4/3P4/8 w - - 0 1", false},
+        {"8/8/3k4/8/8/3K4/3R4/8 w - - 0 1", false},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        ASSERT_TRUE(boardFromFEN(board, c.fen, 0)) << c.fen;
+        EXPECT_EQ(positionIsDrawn(board, 1), c.drawn) << c.fen;
+    }
+}
+
+TEST(SearchNode, FiftyMoveRuleAfterAHundredPlies) {
+    Board board;
+    ASSERT_TRUE(boardFromFEN(board, "4k3/8/8/8/8/8/8/3QK3 w - - 99 80", 0));
+    EXPECT_FALSE(positionIsDrawn(board, 1));
+    ASSERT_TRUE(boardFromFEN(board, "4k3/8/8/8/8/8/8/3QK3 w - - 100 80", 0));
+    EXPECT_TRUE(positionIsDrawn(board, 1));
+}
+
+TEST(SearchNode, RepetitionInsideTheLineAndBeforeTheRoot) {
+    // King shuffles from the position after e1f1; `height` of the moves were made by the search.
+    const std::vector<std::string> shuffle = {"e1f1", "e8f8", "f1e1", "f8e8", "e1f1", "e8f8", "f1e1", "f8e8"};
+    struct Case {
+        int played;
+        int height;
+        bool drawn;
+    } cases[] = {
+        {5, 5, true},   // the position after e1f1 recurs inside the line
+        {5, 4, false},  // its first occurrence is the root: a single earlier occurrence
+        {4, 4, false},  // back at the root position
+        {4, 0, false},  // seen once before the root
+        {8, 0, true},   // third occurrence
+        {8, 4, true},   // once at the root, once before it
+        {4, 1, false},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        ASSERT_TRUE(boardFromFEN(board, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0));
+        playMoves(board, std::vector<std::string>(shuffle.begin(), shuffle.begin() + c.played));
+        EXPECT_EQ(positionIsDrawn(board, c.height), c.drawn) << c.played << " played, height " << c.height;
+    }
+}
+
+TEST(SearchNode, RootIsSearchedEvenWhenItRepeats) {
+    TestSearch s;
+    ASSERT_TRUE(s.setPosition("4k3/8/8/8/8/8/8/3QK3 w - - 0 1"));
+    const std::vector<std::string> shuffle = {"e1f1", "e8f8", "f1e1", "f8e8"};
+    playMoves(s.thread->board, shuffle);
+    playMoves(s.thread->board, shuffle);
+    EXPECT_GT(s.searchDepth(3), 500);
+    EXPECT_GT(s.thread->pv.length, 0);
+}
+
+TEST(SearchNode, SameSearchGivesSameNodeCount) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    uint64_t counts[2];
+    int values[2];
+    for (int run = 0; run < 2; run++) {
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(fen));
+        for (int depth = 1; depth <= 6; depth++) values[run] = s.searchDepth(depth);
+        counts[run] = s.thread->nodes;
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(values[0], values[1]);
+}
+
+TEST(SearchNode, AbortSignalLeavesThroughTheRestartPoint) {
+    TestSearch s;
+    ASSERT_TRUE(s.setPosition(START_FEN));
+    ABORT_SIGNAL = 1;
+    int value = s.searchDepth(4);
+    ABORT_SIGNAL = 0;
+    EXPECT_EQ(value, VALUE_NONE);
+    EXPECT_EQ(s.thread->nodes, 1u);
+}

@@ -1,0 +1,44 @@
+// A search thread of its own for tests that call the node search directly.
+#pragma once
+
+#include <csetjmp>
+#include <memory>
+
+#include "board/board.h"
+#include "platform/clock.h"
+#include "search/search.h"
+#include "search/thread.h"
+#include "search/tt.h"
+
+struct TestSearch {
+    std::unique_ptr<SearchThread> thread{new SearchThread()};
+    SearchLimits limits{};
+    SearchInfo info{};
+
+    TestSearch() {
+        static const bool tablesReady = [] {
+            initLMRTable();
+            return initTT(16);
+        }();
+        (void)tablesReady;
+        clearTT();
+        prepareThreadStacks(*thread);
+        thread->limits = &limits;
+        thread->info = &info;
+        thread->threadCount = 1;
+        thread->pool = thread.get();
+        limits.multiPV = 1;
+        info.startTime = static_cast<double>(tickCount());
+    }
+
+    bool setPosition(const char* fen) { return boardFromFEN(thread->board, fen, 0); }
+
+    // One root search at a fixed depth with the full window; VALUE_NONE if it was abandoned.
+    int searchDepth(int depth) {
+        SearchThread* t = thread.get();
+        t->depth = depth;
+        t->seldepth = 0;
+        if (setjmp(t->abortJump)) return VALUE_NONE;
+        return search(t, &t->pv, -MATE, MATE, depth, 0);
+    }
+};
