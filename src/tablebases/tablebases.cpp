@@ -1,13 +1,153 @@
-// Placeholder until the tablebase prober exists: no table is ever registered.
+// The tablebase services the search calls: the in-search WDL probe and the root move.
 #include "tablebases/tablebases.h"
 
-int TB_LARGEST = 0;
+#include <cstdio>
 
-void init_tb(const char*) {}
+#include "board/attacks.h"
+#include "moves/movegen.h"
+#include "tablebases/tb_probe.h"
+#include "tablebases/tb_registry.h"
 
-int probeWDLForSearch(const Board&, int* success) {
-    *success = 0;
+
+namespace {
+
+constexpr int TB_MATE_LIMIT = 31871;  // scores beyond it are mates; tablebase results sit just inside
+constexpr int16_t ILLEGAL_SCORE = 0x7FFF;
+
+TBPosition positionOf(const Board& board, int halfmoves, int epTarget) {
+    TBPosition pos;
+    pos.byWhite = board.byColour[WHITE];
+    pos.byBlack = board.byColour[BLACK];
+    pos.kingSet = board.byType[KING];
+    pos.queenSet = board.byType[QUEEN];
+    pos.rookSet = board.byType[ROOK];
+    pos.bishopSet = board.byType[BISHOP];
+    pos.knightSet = board.byType[KNIGHT];
+    pos.pawnSet = board.byType[PAWN];
+    pos.halfmoves = static_cast<uint8_t>(halfmoves < 0 ? 0 : halfmoves > 255 ? 255 : halfmoves);
+    pos.epTarget = static_cast<uint8_t>(epTarget);
+    pos.whiteToMove = board.sideToMove == WHITE;
+    return pos;
+}
+
+// Two kings of different colours, disjoint sets without back-rank pawns, and the side not to move
+// not in check.
+bool isSanePosition(const TBPosition& pos) {
+    const uint64_t occ = pos.byWhite | pos.byBlack;
+    if (pos.byWhite & pos.byBlack) return false;
+    if (popcount(pos.kingSet) != 2 || !onlyOne(pos.kingSet & pos.byWhite) || !onlyOne(pos.kingSet & pos.byBlack))
+        return false;
+    const uint64_t sets[6] = {pos.kingSet, pos.queenSet, pos.rookSet, pos.bishopSet, pos.knightSet, pos.pawnSet};
+    uint64_t all = 0;
+    for (uint64_t s : sets) {
+        if (all & s) return false;
+        all |= s;
+    }
+    if (all != occ || (pos.pawnSet & (Ranks[0] | Ranks[7]))) return false;
+    TBPosition passed = pos;
+    passed.whiteToMove = !pos.whiteToMove;
+    return !gives_check_to_mover(passed) &&
+           !(KingAttacks[lsb(pos.kingSet & pos.byWhite)] & pos.kingSet & pos.byBlack);
+}
+
+// The score of one root move from the root side's view, or ILLEGAL_SCORE.
+int scoreRootMove(const TBPosition& root, TBMove move, int rootDtz, int* drawingMoves, int* success) {
+    TBPosition next;
+    if (!do_move(&next, root, move)) return ILLEGAL_SCORE;
+    if (rootDtz > 0 && is_checkmate(next)) return 1;
+    int score;
+    if (next.halfmoves == 0) {
+        int w = probe_wdl(next, success);
+        score = *success ? wdl_to_dtz[2 - w] : 0;
+    } else {
+        int d = probe_dtz(next, success);
+        score = d < 0 ? 1 - d : d > 0 ? -d - 1 : 0;
+    }
+    if (*success && score == 0) ++*drawingMoves;
+    return score;
+}
+
+int chooseRootMoveIndex(const TBPosition& root, const int16_t* scores, int count, int dtz, int drawingMoves) {
+    int chosen = -1;
+    if (dtz > 0) {
+        for (int i = 0; i < count; i++)
+            if (scores[i] > 0 && scores[i] != ILLEGAL_SCORE && (chosen < 0 || scores[i] < scores[chosen])) chosen = i;
+    } else if (dtz < 0) {
+        for (int i = 0; i < count; i++)
+            if (scores[i] < 0 && (chosen < 0 || scores[i] < scores[chosen])) chosen = i;
+    } else if (drawingMoves > 0) {
+        uint64_t r = calc_key(root, root.whiteToMove ? 0 : 1) % static_cast<uint64_t>(drawingMoves);
+        for (int i = 0; i < count; i++)
+            if (scores[i] == 0 && r-- == 0) return i;
+    }
+    return chosen;
+}
+
+Move engineMoveOf(const TBPosition& root, const Board& board, TBMove move) {
+    const int from = tbMoveFrom(move), to = tbMoveTo(move), promotion = tbMovePromotion(move);
+    const uint64_t ourPawns = root.pawnSet & (root.whiteToMove ? root.byWhite : root.byBlack);
+    if (root.epTarget && to == root.epTarget && testBit(ourPawns, from))
+        return static_cast<Move>(from | (board.enPassant << 6) | MOVE_ENPASSANT);
+    if (promotion >= TB_PROMOTE_QUEEN && promotion <= TB_PROMOTE_KNIGHT)
+        return static_cast<Move>(from | (to << 6) | MOVE_PROMOTION | ((4 - promotion) << 14));
+    return static_cast<Move>(from | (to << 6) | MOVE_NORMAL);
+}
+
+bool isLegalInEngine(const Board& board, Move move) {
+    Board copy = board;
+    Move moves[MAX_MOVES];
+    int count = 0;
+    genAllLegalMoves(copy, moves, count);
+    for (int i = 0; i < count; i++)
+        if (moves[i] == move) return true;
+    return false;
+}
+
+int printedScore(int dtz, int halfmoves) {
+    if (dtz > 0) return dtz + halfmoves <= 100 ? TB_MATE_LIMIT - dtz : 0;
+    if (dtz < 0) return halfmoves - dtz <= 100 ? -dtz - TB_MATE_LIMIT : 0;
     return 0;
 }
 
-bool chooseTablebaseMove(const Board&, Move*, Move*) { return false; }
+}  // namespace
+
+int probeWDLForSearch(const Board& board, int* success) {
+    if (popcount(occupiedSquares(board)) > TB_LARGEST) {
+        *success = 0;
+        return 0;
+    }
+    return probe_wdl(positionOf(board, 0, 0), success);
+}
+
+bool chooseTablebaseMove(const Board& board, Move* bestMove, Move* ponderMove) {
+    if (board.castlingRooks || popcount(occupiedSquares(board)) > TB_LARGEST) return false;
+    const TBPosition root = positionOf(board, board.fiftyMoveCount, board.enPassant < 0 ? 0 : board.enPassant);
+    if (!isSanePosition(root)) return false;
+    int success;
+    const int dtz = probe_dtz(root, &success);
+    if (!success) return false;
+
+    TBMove moves[TB_MAX_MOVES];
+    const int count = static_cast<int>(gen_moves(root, moves) - moves);
+    if (count == 0) return false;
+    int16_t scores[TB_MAX_MOVES];
+    int drawingMoves = 0;
+    for (int i = 0; i < count; i++) {
+        success = 1;
+        scores[i] = static_cast<int16_t>(scoreRootMove(root, moves[i], dtz, &drawingMoves, &success));
+        if (!success) return false;
+    }
+    const int chosen = chooseRootMoveIndex(root, scores, count, dtz, drawingMoves);
+    if (chosen < 0) return false;
+    const Move move = engineMoveOf(root, board, moves[chosen]);
+    if (!isLegalInEngine(board, move)) return false;
+
+    char text[8];
+    moveToString(move, text, board.isChess960);
+    std::printf("info depth %d seldepth %d multipv 1 score cp %d time 0 nodes 0 tbhits 1 nps 0 hashfull %d pv %s\n",
+                127, 127, printedScore(dtz, board.fiftyMoveCount), 0, text);
+    std::fflush(stdout);
+    *bestMove = move;
+    *ponderMove = MOVE_NONE;
+    return true;
+}

@@ -1,0 +1,64 @@
+// Every fixture row: the probes give the reference WDL and DTZ, and the root step plays one of the
+// listed moves with the listed score.
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "tablebase_test_support.h"
+#include "tablebases/tb_probe.h"
+
+namespace {
+
+struct FixtureSet {
+    const char* file;
+    bool withFivePieces;
+};
+
+class FixtureRows : public testing::TestWithParam<FixtureSet> {};
+
+void checkRow(const FixtureRow& row) {
+    SCOPED_TRACE(row.fen);
+    TBPosition pos = tbPositionOf(row.fen);
+    int success = 0;
+    int wdl = probe_wdl(pos, &success);
+    ASSERT_NE(success, 0);
+    EXPECT_EQ(wdl, row.wdl);
+    int dtz = probe_dtz(pos, &success);
+    ASSERT_NE(success, 0);
+    EXPECT_EQ(dtz, row.dtz);
+
+    Board board = boardOf(row.fen);
+    Move best = MOVE_NONE, ponder = 123;
+    testing::internal::CaptureStdout();
+    bool decided = chooseTablebaseMove(board, &best, &ponder);
+    std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(decided);
+    EXPECT_EQ(ponder, MOVE_NONE);
+    char text[8];
+    moveToString(best, text, 0);
+    EXPECT_NE(std::find(row.moves.begin(), row.moves.end(), std::string(text)), row.moves.end()) << text;
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "info depth 127 seldepth 127 multipv 1 score cp %d time 0 nodes 0 tbhits 1 nps 0 hashfull 0 pv %s\n",
+                  row.score, text);
+    EXPECT_EQ(printed, expected);
+}
+
+TEST_P(FixtureRows, ProbesAndRootMovesMatchTheReference) {
+    const FixtureSet set = GetParam();
+    setSyzygyPath(set.withFivePieces ? bothDirs() : threeFourPieceDir());
+    std::vector<FixtureRow> rows = readFixtureRows(set.file);
+    ASSERT_FALSE(rows.empty());
+    // Under the sanitizers a spread sample keeps the run short; the full set runs otherwise.
+    const size_t step = underSanitizer() ? 7 : 1;
+    for (size_t i = 0; i < rows.size(); i += step) checkRow(rows[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, FixtureRows,
+                         testing::Values(FixtureSet{"fixtures/syzygy.tsv", false},
+                                         FixtureSet{"fixtures/syzygy5.tsv", true}),
+                         [](const testing::TestParamInfo<FixtureSet>& info) {
+                             return info.param.withFivePieces ? std::string("FivePieces") : std::string("UpToFour");
+                         });
+
+}  // namespace
