@@ -1,0 +1,39 @@
+// The score field of the info line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/iterative_deepening.h"
+
+namespace {
+
+struct ScoreCase {
+    int value, alpha, beta;
+    const char* text;
+};
+
+TEST(InfoLine, ScoreTextAndBound) {
+    const ScoreCase cases[] = {
+        {35, -MATE, MATE, "cp 35 "},
+        {-12, -MATE, MATE, "cp -12 "},
+        {MATE - 1, -MATE, MATE, "mate 1 "},
+        {MATE - 3, -MATE, MATE, "mate 2 "},
+        {MATE - 4, -MATE, MATE, "mate 2 "},
+        {-MATE + 2, -MATE, MATE, "mate -1 "},
+        {-MATE + 4, -MATE, MATE, "mate -2 "},
+        {MATE_LIMIT, -MATE, MATE, "cp 31871 "},
+        {-MATE_LIMIT, -MATE, MATE, "cp -31871 "},
+        // Outside the window the score is the bound it proved.
+        {150, 86, 114, "cp 114 lowerbound "},
+        {114, 86, 114, "cp 114 lowerbound "},
+        {20, 86, 114, "cp 86 upperbound "},
+        {MATE - 5, 86, 114, "cp 114 lowerbound "},
+    };
+    for (const ScoreCase& c : cases) {
+        char text[40];
+        formatScore(c.value, c.alpha, c.beta, text);
+        EXPECT_EQ(std::string(text), c.text) << c.value << " in " << c.alpha << ".." << c.beta;
+    }
+}
+
+}  // namespace
