@@ -106,7 +106,8 @@ Move selectNextMove(MoveSelector& s, const Board& board, int skipQuiets) {
             case STAGE_GOOD_NOISY: {
                 Move move = nextGoodNoisyMove(s, board);
                 if (move != MOVE_NONE) return move;
-                s.stage = skipQuiets ? STAGE_BAD_NOISY : STAGE_KILLER_1;
+                // A noisy selector has no quiet stages, whatever the caller passes.
+                s.stage = skipQuiets || s.type == PICKER_NOISY ? STAGE_BAD_NOISY : STAGE_KILLER_1;
                 break;
             }
 
