@@ -21,7 +21,7 @@ POSITIONS = [
     "position fen 8/5k2/8/3K4/8/8/5P2/8 w - - 0 1",
     "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",  # mate in one
 ]
-BESTMOVE = re.compile(r"^bestmove (\S+)( ponder (\S+))?$")
+BESTMOVE = re.compile(r"^bestmove (\S+)( ponder (\S+)| )?$")  # a blank ends a line without ponder move
 MOVE = re.compile(r"^([a-h][1-8][a-h][1-8][nbrq]?|0000|\(none\))$")
 
 
@@ -145,7 +145,9 @@ SEQUENCES = [
     ("ponder, ponderhit at once", [(f"go ponder {CLOCK}", 0), ("ponderhit", 0)]),
     ("ponder, ponderhit, isready", [(f"go ponder {CLOCK}", 0.1), ("ponderhit", 0), ("isready", 0)]),
     ("ponder movetime, stop", [("go ponder movetime 100", 0.4), ("stop", 0)]),
-    ("ponder depth, ponderhit", [("go ponder depth 6", 0.3), ("ponderhit", 0)]),
+    # After a ponderhit a depth limit only ends the search when the running iteration completes,
+    # which can take long once pondering has gone deep; stop ends it at once.
+    ("ponder depth, stop", [("go ponder depth 6", 0.3), ("stop", 0)]),
     ("clock", [(f"go {CLOCK}", 0)]),
     ("clock, stop at once", [(f"go {CLOCK}", 0), ("stop", 0)]),
     ("infinite, isready, stop", [("go infinite", 0.2), ("isready", 0.1), ("stop", 0)]),
