@@ -126,7 +126,7 @@ TEST(EvaluationSymmetry, MirroredFixturePositionsScoreAlike) {
 }
 
 TEST(EvaluationSymmetry, MirroredRandomPlayPositionsScoreAlike) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVANE_SANITIZED)
     const int gamesPerFEN = 2, pliesPerGame = 30;
 #else
     const int gamesPerFEN = 6, pliesPerGame = 60;
