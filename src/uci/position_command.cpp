@@ -40,7 +40,7 @@ void playMoveList(Board& b, const char* p) {
     while (*p) {
         char token[6];
         int length = 0;
-        while (length < 4 && p[length] && p[length] != ' ') length++;
+        while (length < 4 && p[length]) length++;
         if (length < 4) return;  // a short token at the end of the line
         if (p[4] && p[4] != ' ') length = 5;
         std::memcpy(token, p, length);

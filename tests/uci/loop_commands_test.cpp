@@ -1,0 +1,121 @@
+// The command loop end to end: the identity text, matching rules, line handling, perft, quitting.
+#include <gtest/gtest.h>
+
+#include "spine_end_to_end.h"
+
+namespace {
+
+#if defined(MORVANE_PEXT)
+#define ENGINE_ID "id name Morvane 11.75 (PEXT)"
+#elif defined(MORVANE_POPCNT)
+#define ENGINE_ID "id name Morvane 11.75 (POPCNT)"
+#else
+#define ENGINE_ID "id name Morvane 11.75"
+#endif
+
+std::string uciText() {
+    return ENGINE_ID
+           "\n"
+           "id author Tessaly & Brunoc\n"
+           "option name Hash type spin default 16 min 1 max 65536\n"
+           "option name Threads type spin default 1 min 1 max 2048\n"
+           "option name MultiPV type spin default 1 min 1 max 256\n"
+           "option name MoveOverhead type spin default 100 min 0 max 10000\n"
+           "option name SyzygyPath type string default <empty>\n"
+           "option name SyzygyProbeDepth type spin default 0 min 0 max 127\n"
+           "option name Ponder type check default false\n"
+           "option name UCI_Chess960 type check default false\n"
+           "uciok\n";
+}
+
+TEST(CommandLoop, UciTextAndReadiness) {
+    int status = -2;
+    EXPECT_EQ(engineOutput("uci\nisready\n", &status), uciText() + "readyok\n");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(CommandLoop, InputLines) {
+    struct Case {
+        const char* what;
+        std::string input, output;
+    };
+    const Case cases[] = {
+        {"nothing to say before the first command", "", ""},
+        {"unknown lines and near misses are ignored",
+         "uci \n isready\nisready now\nhello\n\nUCI\nquitx\nstop\nponderhit\nucinewgame\nisready\n", "readyok\n"},
+        {"carriage returns end the line", "isready\r\nuci\r\n", "readyok\n" + uciText()},
+        {"text after a carriage return is cut away", "isready\rmore text\n", "readyok\n"},
+        {"quit ends the loop at once", "isready\nquit\nisready\n", "readyok\n"},
+        {"a NUL byte ends the command", std::string("isready\0junk\n", 13), "readyok\n"},
+    };
+    for (const Case& c : cases) {
+        int status = -2;
+        EXPECT_EQ(engineOutput(c.input, &status), c.output) << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+    }
+}
+
+// Lines longer than the 8191-character buffer arrive as several lines.
+TEST(CommandLoop, LongLinesArriveInPieces) {
+    std::string noneMatches(10000, 'x');
+    noneMatches += "\nisready\n";
+    EXPECT_EQ(engineOutput(noneMatches), "readyok\n");
+    std::string secondPiece(8191, 'y');
+    secondPiece += "isready\n";
+    EXPECT_EQ(engineOutput(secondPiece), "readyok\n");
+    std::string longPosition = "position startpos moves";
+    while (longPosition.size() < 8100) longPosition += " g1f3 g8f6 f3g1 f6g8";
+    longPosition += "\nperft 1\n";
+    EXPECT_EQ(engineOutput(longPosition), "20\n");
+}
+
+TEST(CommandLoop, PerftDepths) {
+    struct Case {
+        const char* line;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"perft", "1"},       {"perft ", "1"},      {"perft 0", "1"},     {"perft -3", "1"},
+        {"perft -", "1"},     {"perft x", "1"},     {"perft 1", "20"},    {"perft 2", "400"},
+        {"perft 3", "8902"},  {"perft 2abc", "400"}, {"perftx1", "20"},   {"perft -2147483648", "1"},
+    };
+    std::string input, expected;
+    for (const Case& c : cases) {
+        input += std::string(c.line) + "\n";
+        expected += std::string(c.reply) + "\n";
+    }
+    EXPECT_EQ(engineOutput(input), expected);
+    // The count does not change the position.
+    EXPECT_EQ(engineOutput("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n"
+                           "perft 2\nperft 1\n"),
+              "2039\n48\n");
+}
+
+TEST(CommandLoop, Options) {
+    struct Case {
+        const char* line;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"setoption name UCI_Chess960 value true", "info string set UCI_Chess960 to true\n"},
+        {"setoption name UCI_Chess960 value false", "info string set UCI_Chess960 to false\n"},
+        {"setoption name UCI_Chess960 value TRUE", ""},
+        {"setoption name UCI_Chess960 value", ""},
+        {"setoption name Ponder value true", ""},
+        {"setoption name MultiPV value 3", "info string set MultiPV to 3\n"},
+        {"setoption name  MultiPV value 3", ""},
+        {"setoption name multipv value 3", ""},
+        {"setoption", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engineOutput(std::string(c.line) + "\n"), c.reply) << c.line;
+}
+
+TEST(CommandLoop, PrintShowsThePosition) {
+    std::string out = engineOutput("position startpos moves e2e4 e7e5\nprint\n");
+    EXPECT_NE(out.find("   5 |    |    |    |    |  p |    |    |    |"), std::string::npos) << out;
+    EXPECT_NE(out.find("   4 |    |    |    |    | *P |    |    |    |"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nrnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2\n\n"), std::string::npos);
+    EXPECT_EQ(fenAfter("printx\n").substr(0, 8), "rnbqkbnr");
+}
+
+}  // namespace
