@@ -1,7 +1,7 @@
 // The command loop end to end: the identity text, matching rules, line handling, perft, quitting.
 #include <gtest/gtest.h>
 
-#include "spine_end_to_end.h"
+#include "loop_end_to_end.h"
 
 namespace {
 

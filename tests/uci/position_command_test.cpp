@@ -4,7 +4,7 @@
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "search/thread.h"
-#include "spine_end_to_end.h"
+#include "loop_end_to_end.h"
 #include "uci/command_loop.h"
 
 namespace {
