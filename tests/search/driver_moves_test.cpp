@@ -106,8 +106,8 @@ TEST_F(DriverTest, MultiPVLinesHaveDistinctFirstMoves) {
         const char* fen;
         int lines;
     };
-    // The second position has exactly three legal moves: each line takes one of them.
-    const Case cases[] = {{MIDDLEGAME, 3}, {"7k/8/8/8/8/8/6PP/7K w - - 0 1", 3}};
+    // The king of the second position has exactly three legal moves: each line takes one.
+    const Case cases[] = {{MIDDLEGAME, 3}, {"7k/8/8/8/8/8/8/K7 w - - 0 1", 3}};
     for (const Case& c : cases) {
         std::set<Move> legal = legalMoves(c.fen);
         ASSERT_GE(legal.size(), static_cast<size_t>(c.lines)) << c.fen;
