@@ -64,15 +64,17 @@ void checkOrder(const MoveSelector& start, const Board& board, const std::vector
     std::vector<Move> sortedGot = got;
     std::sort(sortedGot.begin(), sortedGot.end());
     EXPECT_TRUE(std::adjacent_find(sortedGot.begin(), sortedGot.end()) == sortedGot.end()) << "a move came twice";
+    std::sort(expected.begin(), expected.end());
     if (allQuiets) {
-        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(sortedGot, expected);
     }
 
     for (size_t i = 0; i < handed.size(); i++) {
         const Handed& h = handed[i];
         SCOPED_TRACE(text(h.move));
-        if (i > 0) EXPECT_GE(h.stage, handed[i - 1].stage);
+        if (i > 0) {
+            EXPECT_GE(h.stage, handed[i - 1].stage);
+        }
         switch (h.stage) {
             case STAGE_GENERATE_NOISY: EXPECT_EQ(h.move, start.tableMove); break;
             case STAGE_GOOD_NOISY:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/evaluate.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "search/node_steps.h"
@@ -114,7 +115,52 @@ TEST(SearchNode, PositionsWithoutMovesScoreMateOrZero) {
         TestSearch s;
         ASSERT_TRUE(s.setPosition(c.fen));
         for (int depth = 1; depth <= 3; depth++) EXPECT_EQ(s.searchDepth(depth), c.expected);
+        TTProbe entry;
+        if (legalMoveCount(s.thread->board) == 0) {
+            EXPECT_FALSE(probeTTEntry(s.thread->board.key, entry)) << "a node without moves stores nothing";
+        }
     }
+}
+
+TEST(SearchNode, TableCutsOffOnlyOutsidePVNodesOrAtDepthZero) {
+    struct Case {
+        const char* fen;
+        int depth;
+        bool pvNode;
+        bool cutsOff;
+    } cases[] = {
+        {START_FEN, 5, false, true},
+        {START_FEN, 5, true, false},
+        {START_FEN, 11, false, false},                                // stored too shallow
+        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", 0, true, true},          // in check at depth 0
+        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", 1, true, false},
+    };
+    for (const Case& c : cases) {
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(c.fen));
+        storeTTEntry(s.thread->board.key, MOVE_NONE, 123, 0, 10, BOUND_EXACT);
+        s.thread->depth = c.depth;
+        ASSERT_EQ(setjmp(s.thread->abortJump), 0);
+        PVLine pv;
+        int alpha = c.pvNode ? -MATE : 122;
+        int value = search(s.thread.get(), &pv, alpha, alpha + (c.pvNode ? 2 * MATE : 1), c.depth, 0);
+        EXPECT_EQ(s.thread->nodes == 1 && value == 123, c.cutsOff) << c.fen << " depth " << c.depth;
+    }
+}
+
+TEST(SearchNode, QuiescenceStandsPatOnItsOwnScore) {
+    TestSearch s;
+    ASSERT_TRUE(s.setPosition("4k3/8/8/3p4/8/8/3P4/4K3 w - - 0 1"));
+    SearchThread* t = s.thread.get();
+    int eval = evaluateBoard(t->board, t->pawnKingTable);
+    ASSERT_EQ(setjmp(t->abortJump), 0);
+    PVLine pv;
+    EXPECT_EQ(qsearch(t, &pv, eval - 100, eval - 50, 1), eval);  // above beta: the score, not beta
+    EXPECT_EQ(qsearch(t, &pv, eval + 50, eval + 100, 1), eval);  // no capture at all: the score itself
+    EXPECT_EQ(pv.length, 0);
+    // An exact entry ends the node whatever its depth.
+    storeTTEntry(t->board.key, MOVE_NONE, eval + 70, eval, 0, BOUND_EXACT);
+    EXPECT_EQ(qsearch(t, &pv, eval - 100, eval + 100, 1), eval + 70);
 }
 
 TEST(SearchNode, InsufficientMaterial) {
