@@ -53,9 +53,7 @@ void loadPositions() {
 void runEvaluations(benchmark::State& state, bool warm) {
     auto table = std::make_unique<PawnKingTable>();
     std::memset(table.get(), 0, sizeof(PawnKingTable));
-    // The sum of all scores: the same in every build, or the builds disagree.
-    int64_t checksum = 0;
-    for (const Board& board : Positions) checksum += evaluateBoard(board, *table);
+    for (const Board& board : Positions) evaluateBoard(board, *table);
 
     int64_t evaluations = 0;
     for (auto _ : state) {
@@ -68,7 +66,6 @@ void runEvaluations(benchmark::State& state, bool warm) {
     }
     state.counters["evals/s"] = benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
     state.counters["positions"] = static_cast<double>(Positions.size());
-    state.counters["checksum"] = static_cast<double>(checksum);
 }
 
 void BM_EvaluateColdCache(benchmark::State& state) { runEvaluations(state, false); }
@@ -83,6 +80,13 @@ int main(int argc, char** argv) {
     initBoardTables();
     initZobrist();
     loadPositions();
+
+    // The sum of all scores, the same in every build unless the builds disagree.
+    auto table = std::make_unique<PawnKingTable>();
+    std::memset(table.get(), 0, sizeof(PawnKingTable));
+    long long checksum = 0;
+    for (const Board& board : Positions) checksum += evaluateBoard(board, *table);
+    std::printf("%zu positions, score checksum %lld\n", Positions.size(), checksum);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
