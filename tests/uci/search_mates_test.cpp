@@ -1,0 +1,82 @@
+// Forced mates searched by the real program: the mating side reports a mate no longer than the
+// known one along a line that mates; the mated side reports a negative mate.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "uci/engine_process.h"
+#include "uci/search_info_line.h"
+
+namespace {
+
+struct MateCase {
+    std::string fen;
+    int mate;  // moves; negative when the side to move is mated
+};
+
+std::vector<MateCase> readMateCases() {
+    std::vector<MateCase> cases;
+    std::ifstream in(std::string(MORVANE_SHARED_DIR) + "/fixtures/mates.epd");
+    for (std::string line; std::getline(in, line);) {
+        size_t mark = line.find(";mate ");
+        if (mark == std::string::npos) continue;
+        cases.push_back({line.substr(0, line.find(" ;")), std::atoi(line.c_str() + mark + 6)});
+    }
+    return cases;
+}
+
+// Why the info line does not yet show the expected mate, or "" when it does.
+std::string mateProblem(const MateCase& c, const InfoLine& info) {
+    if (info.bounded) return "bound only";
+    if (!info.mate) return "no mate score";
+    if (c.mate < 0) return info.score < 0 ? "" : "mate for the mated side";
+    if (info.score <= 0 || info.score > c.mate) return "mate " + std::to_string(info.score);
+    Board board;
+    boardFromFEN(board, c.fen.c_str(), 0);
+    if (!playMoves(board, info.pv)) return "illegal move in the line";
+    return isCheckmate(board) ? "" : "line does not end in mate";
+}
+
+// A mated side may see a shorter mate at one depth and lose it at the next, so its search runs
+// until it shows the known distance; a mating side until it shows any mate that is short enough.
+bool settled(const MateCase& c, const InfoLine& info) {
+    return mateProblem(c, info).empty() && (c.mate > 0 || info.score == c.mate);
+}
+
+TEST(SearchEndToEnd, ForcedMates) {
+    // Each search is stopped once its last completed depth has settled, within 3 seconds.
+    constexpr int SEARCH_LIMIT_MS = 3000;
+    std::vector<MateCase> cases = readMateCases();
+    ASSERT_FALSE(cases.empty());
+    EngineProcess engine;
+    for (const MateCase& c : cases) {
+        engine.send("ucinewgame");
+        engine.send("position fen " + c.fen);
+        engine.send("go infinite");
+        double deadline = steadyMilliseconds() + SEARCH_LIMIT_MS;
+        std::string line;
+        InfoLine info, last;
+        bool any = false;
+        while (engine.readLine(line, static_cast<int>(deadline - steadyMilliseconds()) + 1)) {
+            if (!parseInfoLine(line, info) || info.bounded) continue;
+            last = info;
+            any = true;
+            if (settled(c, last)) break;
+        }
+        engine.send("stop");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.waitFor("bestmove", line, 10000, &seen)) << c.fen;
+        // What the engine reports is its last completed depth.
+        for (const std::string& later : seen)
+            if (parseInfoLine(later, info) && !info.bounded) last = info;
+        ASSERT_TRUE(any) << c.fen;
+        EXPECT_EQ(mateProblem(c, last), "") << c.fen << " (mate " << c.mate << ")";
+        ASSERT_FALSE(last.pv.empty()) << c.fen;
+        EXPECT_EQ(line.substr(9, last.pv[0].size()), last.pv[0]) << c.fen;
+    }
+}
+
+}  // namespace
