@@ -17,10 +17,10 @@ void initKingPawnFileDistance() {
         KingPawnFileDistance[f][0] = 0;
         for (int m = 1; m < 256; m++) {
             // Nearest pawn file at or left of f, and at or right of f; 7 when that side has none.
-            const unsigned atOrLeft = static_cast<unsigned>(m) & ((2u << f) - 1);
-            const unsigned atOrRight = static_cast<unsigned>(m) >> f;
-            const int left = atOrLeft ? f - (31 ^ __builtin_clz(atOrLeft)) : 7;
-            const int right = atOrRight ? __builtin_ctz(atOrRight) : 7;
+            const Bitboard atOrLeft = static_cast<Bitboard>(m) & ((2ull << f) - 1);
+            const Bitboard atOrRight = static_cast<Bitboard>(m) >> f;
+            const int left = atOrLeft ? f - msb(atOrLeft) : 7;
+            const int right = atOrRight ? lsb(atOrRight) : 7;
             KingPawnFileDistance[f][m] = left < right ? left : right;
         }
     }
