@@ -19,7 +19,7 @@ EloEstimate eloEstimate(int wins, int draws, int losses) {
     double variance = (wins * (1.0 - score) * (1.0 - score) + draws * (0.5 - score) * (0.5 - score) +
                        losses * score * score) / games;
     double scoreMargin = 1.96 * std::sqrt(variance / games);
-    estimate.difference = eloOfScore(score);
+    estimate.difference = eloOfScore(score) + 0.0;  // an even score reports 0.0, not -0.0
     estimate.defined = true;
     double low = score - scoreMargin, high = score + scoreMargin;
     if (low > 0.0 && high < 1.0) estimate.margin = (eloOfScore(high) - eloOfScore(low)) / 2.0;

@@ -169,7 +169,9 @@ struct GameRun {
             if (lastMove == side.ponderMove) {
                 side.pondering = false;
                 ponderHit = send(slot, "ponderhit");
+                record.ponderHits++;
             } else {
+                record.ponderMisses++;
                 Failure failure;
                 std::string detail;
                 if (!stopPondering(colour, failure, detail)) {

@@ -50,6 +50,7 @@ struct GameRecord {
     Failure quietFailure = Failure::NONE;  // a failure after the result was settled (while pondering out)
     int quietFailedEngine = -1;
     std::string diagnosis;  // position, commands and engine lines around a failure
+    int ponderHits = 0, ponderMisses = 0;
 };
 
 // Starts the engine if needed and waits for "uciok" and "readyok"; false when it fails.

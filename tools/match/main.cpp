@@ -46,6 +46,7 @@ struct Tally {
     int wins = 0, draws = 0, losses = 0;  // engine 1's view
     int failures[FAILURE_KINDS][2] = {};  // by Failure and engine
     int finished = 0;
+    int ponderHits = 0, ponderMisses = 0;
 };
 
 void usage() {
@@ -235,6 +236,8 @@ struct Match {
         if (game.quietFailure != Failure::NONE)
             tally.failures[static_cast<int>(game.quietFailure)][game.quietFailedEngine]++;
         tally.finished++;
+        tally.ponderHits += game.ponderHits;
+        tally.ponderMisses += game.ponderMisses;
         if (!game.diagnosis.empty()) std::fprintf(stderr, "game %d: %s\n", gameIndex + 1, game.diagnosis.c_str());
         std::fputs(pgnOf(game, gameIndex + 1, settings, names).c_str(), pgn);
         std::fflush(pgn);
@@ -284,6 +287,7 @@ void report(const Match& match, uint64_t elapsedMs) {
     EloEstimate elo = eloEstimate(t.wins, t.draws, t.losses);
     if (elo.defined) std::printf("Elo difference: %+.1f +/- %.1f (95%%)\n", elo.difference, elo.margin);
     else std::printf("Elo difference: undefined (one side scored everything or nothing)\n");
+    if (match.settings.game.ponder) std::printf("Ponder hits: %d, misses: %d\n", t.ponderHits, t.ponderMisses);
     const char* kinds[FAILURE_KINDS] = {"", "Time losses", "Illegal or malformed moves", "Crashes", "Hangs"};
     for (int kind = 1; kind < FAILURE_KINDS; kind++)
         std::printf("%s: %d (engine 1: %d, engine 2: %d)\n", kinds[kind], t.failures[kind][0] + t.failures[kind][1],
