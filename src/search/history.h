@@ -23,6 +23,8 @@ struct HistoryReadings {
     int fuHist;
 };
 
+inline int historySum(const HistoryReadings& r) { return r.hist + r.cmHist + r.fuHist; }
+
 HistoryReadings readHistories(const SearchThread& thread, int height, Move move, int moverType);
 
 // The counter-move slot that answers the move made at height - 1 (which must count).

@@ -20,7 +20,7 @@ int noisyMoveValue(const Board& board, Move move) {
 int quietMoveValue(const MoveSelector& selector, const Board& board, Move move) {
     HistoryReadings r =
         readHistories(*selector.thread, selector.height, move, pieceType(board.pieceAt[fromSquare(move)]));
-    return r.hist + r.cmHist + r.fuHist;
+    return historySum(r);
 }
 
 // Index of the highest value in values[first .. first+count-1]; the first one wins ties.

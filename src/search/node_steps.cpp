@@ -1,5 +1,6 @@
 #include "search/node_steps.h"
 
+#include "eval/evaluate.h"
 #include "moves/see.h"
 #include "platform/clock.h"
 #include "search/signals.h"
@@ -47,6 +48,14 @@ void countNodeAndTestAbort(SearchThread* thread) {
 
 bool positionIsDrawn(const Board& board, int height) {
     return board.fiftyMoveCount > 99 || repetitionIsDrawn(board, height) || materialIsInsufficient(board);
+}
+
+int nodeStaticEval(SearchThread* thread, int height, int ttEval) {
+    int eval = ttEval != VALUE_NONE                         ? ttEval
+               : thread->moveStack[height - 1] == MOVE_NULL ? 40 - thread->evalStack[height - 1]
+                                                            : evaluateBoard(thread->board, thread->pawnKingTable);
+    thread->evalStack[height] = eval;
+    return eval;
 }
 
 int bestCaptureGain(const Board& board) {

@@ -14,6 +14,10 @@ void countNodeAndTestAbort(SearchThread* thread);
 // Fifty-move rule, repetition (inside the line, or a third occurrence) and insufficient material.
 bool positionIsDrawn(const Board& board, int height);
 
+// The static evaluation of the node at `height`, written to its evalStack slot: the table's when
+// it holds one (ttEval, else VALUE_NONE), derived from the parent's after a null move, else computed.
+int nodeStaticEval(SearchThread* thread, int height, int ttEval);
+
 // Exchange value of the opponent's most valuable piece, plus a promotion's worth when the side to
 // move has a pawn on its seventh rank.
 int bestCaptureGain(const Board& board);

@@ -18,19 +18,16 @@ int qsearch(SearchThread* thread, PVLine* pv, int alpha, int beta, int height) {
     if (positionIsDrawn(board, height)) return 0;
     if (height >= MAX_PLY) return evaluateBoard(board, thread->pawnKingTable);
 
-    int eval = VALUE_NONE;
+    int ttEval = VALUE_NONE;
     TTProbe entry;
     if (probeTTEntry(board.key, entry)) {
         int ttValue = valueFromTT(entry.value, height);
         if (entry.bound == BOUND_EXACT || (entry.bound == BOUND_LOWER && ttValue >= beta) ||
             (entry.bound == BOUND_UPPER && ttValue <= alpha))
             return ttValue;
-        eval = entry.eval;
+        ttEval = entry.eval;
     }
-    if (eval == VALUE_NONE)
-        eval = thread->moveStack[height - 1] == MOVE_NULL ? 40 - thread->evalStack[height - 1]
-                                                          : evaluateBoard(board, thread->pawnKingTable);
-    thread->evalStack[height] = eval;
+    const int eval = nodeStaticEval(thread, height, ttEval);
 
     int best = eval;
     alpha = std::max(alpha, eval);

@@ -41,7 +41,7 @@ struct Node {
     int ttValue, ttDepth, ttBound;
 };
 
-// The table result for the tablebase probe: whether it ended the node, and with which value.
+// Whether a step ended the node, and with which value.
 struct NodeResult {
     bool done;
     int value;
@@ -178,7 +178,7 @@ int lateMoveReduction(const SearchThread* thread, const Node& node, const MoveSe
     r += !node.pvNode;
     r += node.inCheck && thread->pieceStack[node.height] == KING;
     r -= selector.stage < STAGE_QUIET;
-    r -= std::clamp((h.hist + h.cmHist + h.fuHist) / 5000, -2, 2);
+    r -= std::clamp(historySum(h) / 5000, -2, 2);
     r = std::max(r, 1);
     return r >= d ? d - 1 : r;
 }
@@ -218,7 +218,7 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
 
         if (best >= -MATE_LIMIT) {
             if (quiet && d <= PRUNING_DEPTH) {
-                if (node.eval + 90 * d <= alpha && h.hist + h.cmHist + h.fuHist < FutilityPruningHistoryLimit[improving])
+                if (node.eval + 90 * d <= alpha && historySum(h) < FutilityPruningHistoryLimit[improving])
                     skipQuiets = 1;
                 if (node.eval + 90 * d + 255 < alpha) skipQuiets = 1;
                 if (quietsSeen >= QuietMoveLimit[improving][d]) skipQuiets = 1;
@@ -325,11 +325,7 @@ int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int
     NodeResult tablebase = probeTablebase(thread, node);
     if (tablebase.done) return tablebase.value;
 
-    int eval;
-    if (node.ttHit && entry.eval != VALUE_NONE) eval = entry.eval;
-    else if (thread->moveStack[height - 1] == MOVE_NULL) eval = 40 - thread->evalStack[height - 1];
-    else eval = evaluateBoard(board, thread->pawnKingTable);
-    thread->evalStack[height] = eval;
+    const int eval = nodeStaticEval(thread, height, node.ttHit ? entry.eval : VALUE_NONE);
     node.eval = eval;
     node.improving = height >= 2 && thread->evalStack[height - 2] < eval;
 
