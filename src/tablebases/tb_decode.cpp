@@ -117,7 +117,8 @@ static PairsDecoder* setup_pairs(FileCursor& c, uint64_t tableSize, Sections* se
             return nullptr;
         }
 
-    // Smallest left-aligned code word of every length, counted in 64 bits so that length 32 shifts cleanly.
+    // Smallest left-aligned code word of every length; the shift is done in 64 bits so that a
+    // length of 32 (no shift) and the wrap of the unsigned sums behave as in 32-bit arithmetic.
     uint32_t base[32];
     base[lengths - 1] = 0;
     for (int i = static_cast<int>(lengths) - 2; i >= 0; i--)

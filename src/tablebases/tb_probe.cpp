@@ -173,7 +173,8 @@ bool do_move(TBPosition* out, const TBPosition& pos, TBMove move) {
             out->pawnSet &= ~captured;
         }
     } else {
-        out->halfmoves = testBit(occupancy(pos), to) ? 0 : static_cast<uint8_t>(pos.halfmoves + 1);
+        // The counter saturates: wrapping to 0 would pass for a zeroing move.
+        out->halfmoves = testBit(occupancy(pos), to) ? 0 : pos.halfmoves == 255 ? 255 : static_cast<uint8_t>(pos.halfmoves + 1);
     }
     uint64_t moverKing = out->kingSet & (pos.whiteToMove ? out->byWhite : out->byBlack);
     if (!moverKing) return false;
@@ -375,12 +376,11 @@ int probe_wdl(const TBPosition& pos, int* success) {
 
 // ---- DTZ tables ----
 
-static DTZEntry* loadDTZEntry(const TBPosition& pos, const TablebaseEntry* wdl, const char* name) {
+static DTZEntry* loadDTZEntry(const TablebaseEntry* wdl, const char* name) {
     DTZEntry* entry = static_cast<DTZEntry*>(std::calloc(1, sizeof(DTZEntry)));
     if (!entry) return nullptr;
     entry->key = wdl->key;
     entry->shape = wdl->shape;
-    (void)pos;
     if (!map_file(name, ".rtbz", &entry->mapping)) {
         std::free(entry);
         return nullptr;
@@ -416,7 +416,7 @@ static bool cacheDTZEntry(const TBPosition& pos) {
     DTZ_table[last].entry = nullptr;
     for (int j = last; j > 0; j--) DTZ_table[j] = DTZ_table[j - 1];
     DTZ_table[0] = DTZSlot{calc_key(pos, mirror), calc_key(pos, !mirror), nullptr};
-    DTZ_table[0].entry = loadDTZEntry(pos, wdl, name);
+    DTZ_table[0].entry = loadDTZEntry(wdl, name);
     return true;
 }
 

@@ -189,7 +189,7 @@ TEST(DamagedTables, DamagedHeadersAreCorrupted) {
 TEST(DamagedTables, RandomlyMutatedFilesNeverCrash) {
     TempDir dir;
     std::mt19937_64 random(20261222);
-    const int variants = underSanitizer() ? 12 : 40;
+    const int variants = 40;
     for (const DamageSubject& subject : subjects())
         for (const char* ext : {".rtbw", ".rtbz"}) {
             const std::vector<unsigned char> bytes = original(subject, ext);

@@ -49,9 +49,7 @@ TEST_P(FixtureRows, ProbesAndRootMovesMatchTheReference) {
     setSyzygyPath(set.withFivePieces ? bothDirs() : threeFourPieceDir());
     std::vector<FixtureRow> rows = readFixtureRows(set.file);
     ASSERT_FALSE(rows.empty());
-    // Under the sanitizers a spread sample keeps the run short; the full set runs otherwise.
-    const size_t step = underSanitizer() ? 7 : 1;
-    for (size_t i = 0; i < rows.size(); i += step) checkRow(rows[i]);
+    for (const FixtureRow& row : rows) checkRow(row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, FixtureRows,

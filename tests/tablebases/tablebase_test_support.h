@@ -32,15 +32,6 @@ TBPosition tbPositionOf(const std::string& fen);
 // Sets the path and returns what the registry printed on standard output.
 std::string setSyzygyPath(const std::string& value);
 
-// True when the build runs under a sanitizer: heavy loops take samples then.
-constexpr bool underSanitizer() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#else
-    return false;
-#endif
-}
-
 // A temporary directory removed with its content at the end of the scope.
 struct TempDir {
     std::string path;

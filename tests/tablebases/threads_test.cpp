@@ -1,0 +1,41 @@
+// Several search threads probing at once, while the tables are still being loaded lazily.
+#include <atomic>
+#include <thread>
+
+#include "tablebase_test_support.h"
+
+namespace {
+
+TEST(TablebaseThreads, ConcurrentProbesAgreeWithSingleThreadedOnes) {
+    std::vector<Board> boards;
+    for (const char* file : {"fixtures/syzygy.tsv", "fixtures/syzygy5.tsv"})
+        for (const FixtureRow& row : readFixtureRows(file)) boards.push_back(boardOf(row.fen));
+    ASSERT_FALSE(boards.empty());
+
+    setSyzygyPath(bothDirs());
+    std::vector<int> expected(boards.size()), expectedSuccess(boards.size());
+    for (size_t i = 0; i < boards.size(); i++) {
+        int success = 0;
+        expected[i] = probeWDLForSearch(boards[i], &success);
+        expectedSuccess[i] = success != 0;
+    }
+
+    // A fresh registry: every table is loaded again, by whichever thread gets there first.
+    setSyzygyPath(bothDirs());
+    constexpr int THREADS = 4;
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; t++)
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < boards.size(); k++) {
+                size_t i = (k * (2 * t + 1) + static_cast<size_t>(t) * 97) % boards.size();
+                int success = 0;
+                int value = probeWDLForSearch(boards[i], &success);
+                if ((success != 0) != (expectedSuccess[i] != 0) || (success && value != expected[i])) mismatches++;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
