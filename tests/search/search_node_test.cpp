@@ -11,6 +11,7 @@
 #include "moves/movegen.h"
 #include "search/node_steps.h"
 #include "search/signals.h"
+#include "tablebases/tablebases.h"
 #include "search_test_support.h"
 
 namespace {
@@ -249,4 +250,37 @@ TEST(SearchNode, AbortSignalLeavesThroughTheRestartPoint) {
     ABORT_SIGNAL = 0;
     EXPECT_EQ(value, VALUE_NONE);
     EXPECT_EQ(s.thread->nodes, 1u);
+}
+
+TEST(SearchNode, TablebaseAnswersInsideTheTree) {
+    init_tb(MORVANE_SHARED_DIR "/syzygy");
+    ASSERT_GE(TB_LARGEST, 4);
+    struct Case {
+        const char* fen;
+        int value;  // at height 10 with the window (0, 1)
+        int bound;
+    } cases[] = {
+        {"4B2K/6B1/8/k7/8/8/8/8 b - - 0 1", -MATE_LIMIT + 10, BOUND_UPPER},
+        {"4k3/8/2b5/8/8/K5b1/8/8 b - - 0 1", MATE_LIMIT - 10, BOUND_LOWER},
+        {"8/8/3K4/8/4N3/3k3B/8/8 b - - 0 1", 0, BOUND_EXACT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(c.fen));
+        SearchThread* t = s.thread.get();
+        t->depth = 1;
+        ASSERT_EQ(setjmp(t->abortJump), 0);
+        PVLine pv;
+        EXPECT_EQ(search(t, &pv, 0, 1, 1, 10), c.value);
+        EXPECT_EQ(t->tbhits, 1u);
+        TTProbe entry;
+        ASSERT_TRUE(probeTTEntry(t->board.key, entry));
+        EXPECT_EQ(entry.depth, 127);
+        EXPECT_EQ(entry.bound, c.bound);
+        EXPECT_EQ(entry.move, MOVE_NONE);
+        EXPECT_EQ(entry.eval, VALUE_NONE);
+        EXPECT_EQ(valueFromTT(entry.value, 10), c.value);
+    }
+    init_tb("");
 }
