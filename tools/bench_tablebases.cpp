@@ -1,0 +1,84 @@
+// Tablebase probing speed: the time of a first probe (mapping and parsing a table) and WDL probes
+// per second on tables already loaded, as the search makes them.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/tables.h"
+#include "board/zobrist.h"
+#include "tablebases/tablebases.h"
+
+namespace {
+
+const std::string SHARED = MORVANE_SHARED_DIR;
+
+std::vector<Board> fixtureBoards(const char* file) {
+    std::vector<Board> boards;
+    std::ifstream in(SHARED + "/" + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        Board board{};
+        if (boardFromFEN(board, line.substr(0, line.find('\t')).c_str(), 0)) boards.push_back(board);
+    }
+    return boards;
+}
+
+void setPath(const std::string& value) {
+    std::fflush(stdout);
+    init_tb(value.c_str());
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The first probe of a material maps its file and builds the decoders.
+void reportFirstProbes(const std::vector<Board>& boards, const char* label) {
+    setPath(SHARED + "/syzygy;" + SHARED + "/syzygy5");
+    auto start = std::chrono::steady_clock::now();
+    int success = 0;
+    probeWDLForSearch(boards.front(), &success);
+    double first = millisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    for (const Board& board : boards) probeWDLForSearch(board, &success);
+    std::printf("%s: first probe (loading) %.3f ms; first pass over %zu positions (loading all) %.3f ms\n", label,
+                first, boards.size(), millisecondsSince(start));
+}
+
+void probeLoaded(benchmark::State& state, const std::vector<Board>* boards) {
+    setPath(SHARED + "/syzygy;" + SHARED + "/syzygy5");
+    int success = 0;
+    for (const Board& board : *boards) probeWDLForSearch(board, &success);  // load every table first
+    size_t i = 0;
+    for (auto _ : state) {
+        int value = probeWDLForSearch((*boards)[i], &success);
+        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(success);
+        if (++i == boards->size()) i = 0;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    initBoardTables();
+    initZobrist();
+    static const std::vector<Board> fourPieces = fixtureBoards("fixtures/syzygy.tsv");
+    static const std::vector<Board> fivePieces = fixtureBoards("fixtures/syzygy5.tsv");
+    reportFirstProbes(fivePieces, "5 pieces");
+    reportFirstProbes(fourPieces, "3-4 pieces");
+    benchmark::RegisterBenchmark("WDL probes, 3-4 pieces, loaded", probeLoaded, &fourPieces);
+    benchmark::RegisterBenchmark("WDL probes, 5 pieces, loaded", probeLoaded, &fivePieces);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
