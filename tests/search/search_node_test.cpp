@@ -284,3 +284,23 @@ TEST(SearchNode, TablebaseAnswersInsideTheTree) {
     }
     init_tb("");
 }
+
+TEST(SearchNode, LateMoveReductionTable) {
+    initLMRTable();
+    const int columns[8] = {1, 2, 3, 4, 8, 16, 32, 63};
+    struct Row {
+        int depth;
+        int reductions[8];
+    } rows[] = {
+        {3, {0, 1, 1, 1, 1, 2, 2, 2}},
+        {8, {0, 1, 1, 2, 2, 3, 3, 4}},
+        {16, {0, 1, 2, 2, 3, 4, 5, 5}},
+        {63, {0, 2, 2, 3, 4, 5, 7, 8}},
+    };
+    for (const Row& row : rows)
+        for (int i = 0; i < 8; i++) EXPECT_EQ(LMRTable[row.depth][columns[i]], row.reductions[i]) << row.depth << " " << columns[i];
+    for (int i = 0; i < 64; i++) {
+        EXPECT_EQ(LMRTable[0][i], 0);
+        EXPECT_EQ(LMRTable[i][0], 0);
+    }
+}
