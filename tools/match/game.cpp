@@ -210,6 +210,7 @@ struct GameRun {
         positionCommand += (record.sanMoves.size() == 1 ? " moves " : " ") + moveText;
         lastMove = moveText;
 
+        if (side.remainingMs - elapsed < record.leastTimeLeftMs) record.leastTimeLeftMs = side.remainingMs - elapsed;
         side.remainingMs += settings->clock.incrementMs - elapsed;
         if (settings->clock.movesToGo > 0 && ++side.movesThisSession == settings->clock.movesToGo) {
             side.movesThisSession = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,7 @@ struct GameRecord {
     int quietFailedEngine = -1;
     std::string diagnosis;  // position, commands and engine lines around a failure
     int ponderHits = 0, ponderMisses = 0;
+    int64_t leastTimeLeftMs = INT64_MAX;  // the smallest clock reading after any move of the game
 };
 
 // Starts the engine if needed and waits for "uciok" and "readyok"; false when it fails.

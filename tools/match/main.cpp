@@ -47,6 +47,7 @@ struct Tally {
     int failures[FAILURE_KINDS][2] = {};  // by Failure and engine
     int finished = 0;
     int ponderHits = 0, ponderMisses = 0;
+    int64_t leastTimeLeftMs = INT64_MAX;
 };
 
 void usage() {
@@ -238,6 +239,7 @@ struct Match {
         tally.finished++;
         tally.ponderHits += game.ponderHits;
         tally.ponderMisses += game.ponderMisses;
+        if (game.leastTimeLeftMs < tally.leastTimeLeftMs) tally.leastTimeLeftMs = game.leastTimeLeftMs;
         if (!game.diagnosis.empty()) std::fprintf(stderr, "game %d: %s\n", gameIndex + 1, game.diagnosis.c_str());
         std::fputs(pgnOf(game, gameIndex + 1, settings, names).c_str(), pgn);
         std::fflush(pgn);
@@ -287,6 +289,8 @@ void report(const Match& match, uint64_t elapsedMs) {
     EloEstimate elo = eloEstimate(t.wins, t.draws, t.losses);
     if (elo.defined) std::printf("Elo difference: %+.1f +/- %.1f (95%%)\n", elo.difference, elo.margin);
     else std::printf("Elo difference: undefined (one side scored everything or nothing)\n");
+    if (t.leastTimeLeftMs != INT64_MAX)
+        std::printf("Least time left on a clock after a move: %lld ms\n", static_cast<long long>(t.leastTimeLeftMs));
     if (match.settings.game.ponder) std::printf("Ponder hits: %d, misses: %d\n", t.ponderHits, t.ponderMisses);
     const char* kinds[FAILURE_KINDS] = {"", "Time losses", "Illegal or malformed moves", "Crashes", "Hangs"};
     for (int kind = 1; kind < FAILURE_KINDS; kind++)
