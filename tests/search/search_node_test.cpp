@@ -304,3 +304,37 @@ TEST(SearchNode, LateMoveReductionTable) {
         EXPECT_EQ(LMRTable[i][0], 0);
     }
 }
+
+TEST(SearchNode, ClockAbortsFromTheSecondIterationUnlessPondering) {
+    struct Case {
+        int iteration;
+        int useTimeManager;
+        int hasMoveTime;
+        int pondering;
+        bool aborts;
+    } cases[] = {
+        {2, 1, 0, 0, true}, {2, 0, 1, 0, true}, {1, 1, 0, 0, false},
+        {2, 0, 0, 0, false}, {2, 1, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(START_FEN));
+        s.limits.useTimeManager = c.useTimeManager;
+        s.limits.hasMoveTime = c.hasMoveTime;
+        s.info.hardTime = 0;  // out of time from the start
+        IS_PONDERING = c.pondering;
+        SearchThread* t = s.thread.get();
+        t->depth = c.iteration;
+        int value = 0;
+        if (setjmp(t->abortJump) == 0) {
+            value = search(t, &t->pv, -MATE, MATE, 6, 0);
+        } else {
+            value = VALUE_NONE;
+        }
+        IS_PONDERING = 0;
+        EXPECT_EQ(value == VALUE_NONE, c.aborts) << "iteration " << c.iteration;
+        if (c.aborts) {
+            EXPECT_EQ(t->nodes, 1023u);
+        }
+    }
+}
