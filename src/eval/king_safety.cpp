@@ -56,17 +56,8 @@ PackedScore evaluateKing(const EvalContext& ctx, const Board& board, int colour)
            kingDangerPenalty(kingDanger(ctx, board, colour));
 }
 
-// Distance from the king's rank to the nearest pawn of `pawns` on or ahead of it; 7 when none.
-static int nearestPawnDistance(Bitboard pawns, int colour, int kingRank) {
-    if (!pawns) return 7;
-    const int nearest = colour == WHITE ? lsb(pawns) : msb(pawns);
-    const int distance = rankOf(nearest) - kingRank;
-    return distance < 0 ? -distance : distance;
-}
-
 PackedScore evaluateKingShelter(const EvalContext& ctx, const Board& board, int colour) {
-    const int us = colour, them = !colour;
-    const int kingSq = ctx.kingSq[us], kingFile = fileOf(kingSq), kingRank = rankOf(kingSq);
+    const int kingFile = fileOf(ctx.kingSq[colour]);
 
     // The files holding a pawn of either colour, as an 8-bit set.
     Bitboard fileSet = board.byType[PAWN];
@@ -75,17 +66,10 @@ PackedScore evaluateKingShelter(const EvalContext& ctx, const Board& board, int 
     fileSet |= fileSet >> 8;
     PackedScore score = KingPawnFileProximity[KingPawnFileDistance[kingFile][fileSet & 0xFF]];
 
-    const Bitboard ahead = ForwardRanksMasks[us][kingRank];
-    const Bitboard myPawns = piecesOf(board, us, PAWN) & ahead, enemyPawns = piecesOf(board, them, PAWN) & ahead;
-    const int firstFile = kingFile > 0 ? kingFile - 1 : 0, lastFile = kingFile < 7 ? kingFile + 1 : 7;
-    for (int file = firstFile; file <= lastFile; file++) {
-        const int ourDist = nearestPawnDistance(myPawns & Files[file], us, kingRank);
-        const int theirDist = nearestPawnDistance(enemyPawns & Files[file], us, kingRank);
-        // The storm pawn stands directly in front of our shelter pawn.
-        const bool blocked = ourDist != 7 && ourDist == theirDist - 1;
-        score += KingShelter[file == kingFile][file][ourDist];
-        score += KingStorm[blocked][Mirror[file]][theirDist];
-    }
+    visitKingShelterTerms(board, colour, [&](int ownFile, int file, int ourDist, int blocked, int mirroredFile, int theirDist) {
+        score += KingShelter[ownFile][file][ourDist];
+        score += KingStorm[blocked][mirroredFile][theirDist];
+    });
     return score;
 }
 
