@@ -9,6 +9,8 @@
 #include "search/pool.h"
 #include "search/tt.h"
 #include "uci/command_loop.h"
+#include "uci/option_ranges.h"
+#include "uci/search_commands.h"
 
 namespace {
 
@@ -69,9 +71,7 @@ const char* const Benchmarks[] = {
 
 // The arguments are brought into the ranges the matching options advertise; a depth of 0 would
 // mean no limit at all.
-constexpr int DEPTH_MIN = 1, DEPTH_MAX = MAX_PLY - 1;
-constexpr int THREADS_MIN = 1, THREADS_MAX = 2048;
-constexpr int HASH_MIN = 1, HASH_MAX = 65536;
+constexpr OptionRange DEPTH_RANGE{1, MAX_PLY - 1};
 
 struct BenchSettings {
     int depth = 13;
@@ -79,10 +79,8 @@ struct BenchSettings {
     int hash = 16;
 };
 
-int argumentOr(int argc, char** argv, int index, int fallback, int low, int high) {
-    if (index >= argc) return fallback;
-    int value = readNumber(argv[index]);
-    return value < low ? low : value > high ? high : value;
+int argumentOr(int argc, char** argv, int index, int fallback, OptionRange range) {
+    return index < argc ? clampToRange(readNumber(argv[index]), range) : fallback;
 }
 
 uint64_t poolNodes(const SearchThread* pool) {
@@ -93,8 +91,7 @@ uint64_t poolNodes(const SearchThread* pool) {
 
 void benchPositions(void* record) {
     const BenchSettings& settings = *static_cast<const BenchSettings*>(record);
-    if (!initTT(static_cast<uint64_t>(settings.hash)))
-        std::printf("info string could not allocate %dMB for Hash, keeping the previous table\n", settings.hash);
+    resizeHashTable(settings.hash);
     SearchThread* pool = createThreadPool(settings.threads);
     if (!pool) {
         std::printf("info string could not allocate %d threads\n", settings.threads);
@@ -134,9 +131,9 @@ void benchPositions(void* record) {
 
 void runBench(int argc, char** argv) {
     BenchSettings settings;
-    settings.depth = argumentOr(argc, argv, 0, settings.depth, DEPTH_MIN, DEPTH_MAX);
-    settings.threads = argumentOr(argc, argv, 1, settings.threads, THREADS_MIN, THREADS_MAX);
-    settings.hash = argumentOr(argc, argv, 2, settings.hash, HASH_MIN, HASH_MAX);
+    settings.depth = argumentOr(argc, argv, 0, settings.depth, DEPTH_RANGE);
+    settings.threads = argumentOr(argc, argv, 1, settings.threads, THREADS_RANGE);
+    settings.hash = argumentOr(argc, argv, 2, settings.hash, HASH_RANGE);
     // The search needs a deeper stack than some systems give the main thread.
     PlatformThread thread;
     if (startThread(thread, benchPositions, &settings)) joinThread(thread);

@@ -7,6 +7,7 @@
 #include "board/zobrist.h"
 #include "moves/movegen.h"
 #include "uci/engine_name.h"
+#include "uci/option_ranges.h"
 #include "uci/search_commands.h"
 
 namespace {
@@ -34,7 +35,7 @@ void setOption(CommandLoop& loop, const char* line) {
     const char* const multiPVPrefix = "setoption name MultiPV value ";
     if (startsWith(line, multiPVPrefix)) {
         int value = readNumber(line + std::strlen(multiPVPrefix));
-        loop.multiPV = value < 1 ? 1 : value > 256 ? 256 : value;
+        loop.multiPV = clampToRange(value, MULTIPV_RANGE);
         std::printf("info string set MultiPV to %d\n", value);
     }
     if (startsWith(line, "setoption name UCI_Chess960 value true")) {

@@ -10,17 +10,11 @@
 #include "search/time_manager.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
+#include "uci/option_ranges.h"
 
 namespace {
 
-// The advertised ranges of the numeric options; values outside are brought inside.
-constexpr int HASH_MIN = 1, HASH_MAX = 65536;
-constexpr int THREADS_MIN = 1, THREADS_MAX = 2048;
-constexpr int MOVE_OVERHEAD_MIN = 0, MOVE_OVERHEAD_MAX = 10000;
-constexpr int PROBE_DEPTH_MIN = 0, PROBE_DEPTH_MAX = 127;
 constexpr int DEFAULT_HASH_MB = 16;
-
-int clampOption(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 // The value text of a setoption line for `prefix`, or nullptr when the line is another option.
 const char* optionValue(const char* line, const char* prefix) {
@@ -54,16 +48,13 @@ void finishSearch(CommandLoop& loop) {
 void setHash(CommandLoop& loop, const char* value) {
     finishSearch(loop);
     int requested = readNumber(value);
-    if (initTT(static_cast<uint64_t>(clampOption(requested, HASH_MIN, HASH_MAX))))
-        std::printf("info string set Hash to %dMB\n", requested);
-    else
-        std::printf("info string could not allocate %dMB for Hash, keeping the previous table\n", requested);
+    if (resizeHashTable(clampToRange(requested, HASH_RANGE))) std::printf("info string set Hash to %dMB\n", requested);
 }
 
 void setThreads(CommandLoop& loop, const char* value) {
     finishSearch(loop);
     int requested = readNumber(value);
-    SearchThread* pool = createThreadPool(clampOption(requested, THREADS_MIN, THREADS_MAX));
+    SearchThread* pool = createThreadPool(clampToRange(requested, THREADS_RANGE));
     if (!pool) {
         std::printf("info string could not allocate %d threads, keeping %d\n", requested, loop.pool->threadCount);
         return;
@@ -74,6 +65,12 @@ void setThreads(CommandLoop& loop, const char* value) {
 }
 
 }  // namespace
+
+bool resizeHashTable(int megabytes) {
+    if (initTT(static_cast<uint64_t>(megabytes))) return true;
+    std::printf("info string could not allocate %dMB for Hash, keeping the previous table\n", megabytes);
+    return false;
+}
 
 void goCommand(CommandLoop& loop, const char* line) {
     // A go that arrives while a search still runs ends that search first.
@@ -106,7 +103,7 @@ void setSearchOptions(CommandLoop& loop, const char* line) {
     if (const char* value = optionValue(line, "setoption name Threads value ")) setThreads(loop, value);
     if (const char* value = optionValue(line, "setoption name MoveOverhead value ")) {
         int requested = readNumber(value);
-        MoveOverhead = clampOption(requested, MOVE_OVERHEAD_MIN, MOVE_OVERHEAD_MAX);
+        MoveOverhead = clampToRange(requested, MOVE_OVERHEAD_RANGE);
         std::printf("info string set MoveOverhead to %d\n", requested);
     }
     if (const char* value = optionValue(line, "setoption name SyzygyPath value ")) {
@@ -116,7 +113,7 @@ void setSearchOptions(CommandLoop& loop, const char* line) {
     }
     if (const char* value = optionValue(line, "setoption name SyzygyProbeDepth value ")) {
         int requested = readNumber(value);
-        TB_PROBE_DEPTH = clampOption(requested, PROBE_DEPTH_MIN, PROBE_DEPTH_MAX);
+        TB_PROBE_DEPTH = clampToRange(requested, PROBE_DEPTH_RANGE);
         std::printf("info string set SyzygyProbeDepth to %u\n", static_cast<unsigned>(requested));
     }
 }

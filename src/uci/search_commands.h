@@ -9,6 +9,8 @@ void ponderhitCommand(CommandLoop& loop);
 void newGameCommand(CommandLoop& loop);
 // Hash, Threads, MoveOverhead, SyzygyPath and SyzygyProbeDepth; each prints its own reply.
 void setSearchOptions(CommandLoop& loop, const char* line);
+// Replaces the transposition table; when that fails, says so and keeps the previous table.
+bool resizeHashTable(int megabytes);
 // Tables of the search filled at start-up (after the piece-square table), then the default
 // transposition table and thread pool.
 void initSearchTables();

@@ -11,6 +11,15 @@
 namespace {
 
 constexpr int GENEROUS_MS = 10000;
+// The margins hold for the release build; the instrumented builds get more room.
+#if defined(MORVANE_SANITIZED)
+constexpr double SLOWDOWN = 4;
+#else
+constexpr double SLOWDOWN = 1;
+#endif
+constexpr double ANSWER_MS = 20 * SLOWDOWN;
+constexpr double QUIT_MS = 200 * SLOWDOWN;
+constexpr double MOVETIME_LATE_MS = 150 * SLOWDOWN;
 const char* const MIDDLEGAME = "position fen r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
 
 struct Engine : EngineProcess {
@@ -63,14 +72,14 @@ TEST(GoEndToEnd, IsReadyAndStopAnswerAtOnceDuringAnInfiniteSearch) {
         engine.send("isready");
         double waited = engine.millisecondsUntil("readyok");
         EXPECT_GE(waited, 0);
-        EXPECT_LE(waited, 20);
+        EXPECT_LE(waited, ANSWER_MS);
     }
     EXPECT_TRUE(engine.silentFor(300)) << "an infinite search answered before stop";
     engine.send("stop");
     std::string best;
     double waited = engine.millisecondsUntil("bestmove", &best);
     EXPECT_GE(waited, 0);
-    EXPECT_LE(waited, 20);
+    EXPECT_LE(waited, ANSWER_MS);
     EXPECT_NE(best, "bestmove a1a1 ");
     EXPECT_EQ(engine.bestMovesUntilReady(), 0);
 }
@@ -85,7 +94,7 @@ TEST(GoEndToEnd, FixedMoveTimeIsKept) {
     ASSERT_TRUE(engine.waitFor("bestmove", line, GENEROUS_MS));
     double waited = steadyMilliseconds() - start;
     EXPECT_GE(waited, 450);
-    EXPECT_LE(waited, 650);
+    EXPECT_LE(waited, 500 + MOVETIME_LATE_MS);
 }
 
 TEST(GoEndToEnd, ShortClockIsAnsweredInsideIt) {
@@ -112,7 +121,7 @@ TEST(GoEndToEnd, QuitDuringASearchEndsTheProgram) {
     double start = steadyMilliseconds();
     engine.send("quit");
     EXPECT_EQ(engine.waitExit(GENEROUS_MS), 0);
-    EXPECT_LE(steadyMilliseconds() - start, 200);
+    EXPECT_LE(steadyMilliseconds() - start, QUIT_MS);
 }
 
 // Each sequence ends with exactly one bestmove line, and none before its releasing command.

@@ -1,0 +1,17 @@
+// The ranges the numeric options advertise; values outside them are brought inside before use.
+#pragma once
+
+struct OptionRange {
+    int min;
+    int max;
+};
+
+constexpr OptionRange HASH_RANGE{1, 65536};
+constexpr OptionRange THREADS_RANGE{1, 2048};
+constexpr OptionRange MULTIPV_RANGE{1, 256};
+constexpr OptionRange MOVE_OVERHEAD_RANGE{0, 10000};
+constexpr OptionRange PROBE_DEPTH_RANGE{0, 127};
+
+constexpr int clampToRange(int value, OptionRange range) {
+    return value < range.min ? range.min : value > range.max ? range.max : value;
+}
