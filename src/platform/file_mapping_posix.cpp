@@ -10,8 +10,21 @@
 
 SystemMutex TB_MUTEX = {nullptr};
 
+// Opens a regular file for reading. Directories and devices are no table files (and a pipe must
+// not block the open), as on Windows, where they do not open as files at all.
+static int openRegularFile(const char* path, struct stat* info) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool fileIsReadable(const char* path) {
-    int fd = open(path, O_RDONLY);
+    struct stat info;
+    int fd = openRegularFile(path, &info);
     if (fd < 0) return false;
     close(fd);
     return true;
@@ -19,14 +32,9 @@ bool fileIsReadable(const char* path) {
 
 MapStatus mapWholeFile(const char* path, MappedFile* out, unsigned long* error) {
     *out = MappedFile{nullptr, 0, 0};
-    int fd = open(path, O_RDONLY);
-    if (fd < 0) return MAP_NOT_FOUND;
     struct stat info;
-    if (fstat(fd, &info) != 0) {
-        *error = static_cast<unsigned long>(errno);
-        close(fd);
-        return MAP_NO_MAPPING;
-    }
+    int fd = openRegularFile(path, &info);
+    if (fd < 0) return MAP_NOT_FOUND;
     if (info.st_size <= 0) {
         close(fd);
         return MAP_EMPTY;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "board/attacks.h"
 #include "tablebases/tb_decode.h"
@@ -208,12 +209,13 @@ struct Orientation {
     int squareFlip;
 };
 
-static Orientation orientationOf(const TBPosition& pos, uint64_t tableKey, bool symmetric) {
+// `key` is the position's own material key, `tableKey` that of the table's name.
+static Orientation orientationOf(const TBPosition& pos, uint64_t key, uint64_t tableKey, bool symmetric) {
     if (symmetric) {
         int flip = pos.whiteToMove ? 0 : 1;
         return Orientation{0, 8 * flip, 56 * flip};
     }
-    if (calc_key(pos, 0) == tableKey) return Orientation{pos.whiteToMove ? 0 : 1, 0, 0};
+    if (key == tableKey) return Orientation{pos.whiteToMove ? 0 : 1, 0, 0};
     return Orientation{pos.whiteToMove ? 1 : 0, 8, 56};
 }
 
@@ -306,7 +308,7 @@ static int read_wdl_table(const TBPosition& pos, int* success) {
             return 0;
         }
     }
-    Orientation o = orientationOf(pos, entry->key, entry->shape.symmetric);
+    Orientation o = orientationOf(pos, key, entry->key, entry->shape.symmetric);
     int file;
     uint64_t index;
     int stored = -1;
@@ -377,12 +379,12 @@ int probe_wdl(const TBPosition& pos, int* success) {
 // ---- DTZ tables ----
 
 static DTZEntry* loadDTZEntry(const TablebaseEntry* wdl, const char* name) {
-    DTZEntry* entry = static_cast<DTZEntry*>(std::calloc(1, sizeof(DTZEntry)));
+    DTZEntry* entry = new (std::nothrow) DTZEntry{};
     if (!entry) return nullptr;
     entry->key = wdl->key;
     entry->shape = wdl->shape;
     if (!map_file(name, ".rtbz", &entry->mapping)) {
-        std::free(entry);
+        delete entry;
         return nullptr;
     }
     if (!load_dtz_table(entry, entry->mapping.view, entry->mapping.size)) {
@@ -428,7 +430,7 @@ static int read_dtz_table(const TBPosition& pos, int wdl, int* success) {
         return 0;
     }
     DTZEntry* entry = DTZ_table[0].entry;
-    Orientation o = orientationOf(pos, entry->key, entry->shape.symmetric);
+    Orientation o = orientationOf(pos, calc_key(pos, 0), entry->key, entry->shape.symmetric);
     int file;
     uint64_t index;
     // The side chosen for the index is always 0: a DTZ file stores one side to move.
@@ -449,8 +451,7 @@ static int read_dtz_table(const TBPosition& pos, int wdl, int* success) {
         res = at < entry->valueMapSize ? entry->valueMaps[at] : -1;
     }
     if (res < 0) {
-        if (!entry->damageReported) std::fprintf(stderr, "Corrupted table.\n");
-        entry->damageReported = 1;
+        reportDamage(entry->damageReported);
         *success = 0;
         return 0;
     }

@@ -213,7 +213,7 @@ void freeDTZEntry(DTZEntry* entry) {
     if (!entry) return;
     if (entry->mapping.view || entry->mapping.mapping) release_mapping(&entry->mapping);
     free_decoders(entry->files);
-    std::free(entry);
+    delete entry;
 }
 
 static void releaseRegistry() {

@@ -97,7 +97,7 @@ struct DTZEntry {
     const uint8_t* data;
     uint64_t key;
     MappedFile mapping;
-    uint8_t damageReported;
+    std::atomic<uint8_t> damageReported;
     TableShape shape;
     FileLayout files[4];  // side 0 only
     uint8_t dtzFlags[4];

@@ -92,7 +92,9 @@ TEST(DamagedTables, TruncatedAndEmptyFilesAreCorrupted) {
                 writeSubject(dir, subject, ext, std::vector<unsigned char>(bytes.begin(), bytes.begin() + length));
                 ProbeOutcome outcome = probeSubject(dir.path, subject);
                 EXPECT_NE(outcome.errors.find("Corrupted table.\n"), std::string::npos);
-                if (std::strcmp(ext, ".rtbw") == 0) EXPECT_FALSE(outcome.anySuccess);
+                if (std::strcmp(ext, ".rtbw") == 0) {
+                    EXPECT_FALSE(outcome.anySuccess);
+                }
             }
         }
 }
