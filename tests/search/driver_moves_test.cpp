@@ -23,6 +23,8 @@ struct DriverTest : testing::Test {
     }
     void TearDown() override {
         if (pool) freeThreadPool(pool);
+        // Other tests of this program search without the driver.
+        beginSearchSignals(0);
     }
     void usePool(int threads) {
         pool = createThreadPool(threads);
