@@ -78,6 +78,13 @@ TEST(TablebaseRegistry, LongCandidateNamesEndTheSearch) {
     EXPECT_EQ(setSyzygyPath(longDir), "info string found 1 tablebases\n");
 }
 
+TEST(TablebaseRegistry, DirectoriesNamedLikeTablesAreNoTables) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("KQvK.rtbw"));
+    copyFile(threeFourPieceDir() + "/KRvK.rtbw", dir.file("KRvK.rtbw"));
+    EXPECT_EQ(setSyzygyPath(dir.path), "info string found 1 tablebases\n");
+}
+
 TEST(TablebaseRegistry, BlanksArePartOfDirectoryNames) {
     EXPECT_EQ(setSyzygyPath(" " + threeFourPieceDir()), "info string found 0 tablebases\n");
     EXPECT_EQ(setSyzygyPath(threeFourPieceDir() + " "), "info string found 0 tablebases\n");
