@@ -139,6 +139,51 @@ static int digitsAfter(const uint8_t* groupSizes, int from, int pieceCount) {
     return digits;
 }
 
+// Mixed-radix digits of a table without pawns; `order` says which digit the leading group is.
+static uint64_t calc_factors_piece(int32_t* multipliers, int pieceCount, int order, const uint8_t* groupSizes,
+                                   int encodingType) {
+    uint64_t f = 1;
+    int freeSquares = 64 - groupSizes[0];
+    int i = groupSizes[0];
+    for (int k = 0; i < pieceCount || k == order; k++) {
+        if (k == order) {
+            multipliers[0] = static_cast<int32_t>(f);
+            f *= static_cast<uint64_t>(pivfac[encodingType]);
+        } else {
+            multipliers[i] = static_cast<int32_t>(f);
+            f *= choose(freeSquares, groupSizes[i]);
+            freeSquares -= groupSizes[i];
+            i += groupSizes[i];
+        }
+    }
+    return f;
+}
+
+// The same with the leading pawns (digit `order`) and the other colour's pawns (digit `order2`,
+// 15 when it has none).
+static uint64_t calc_factors_pawn(int32_t* multipliers, int pieceCount, int order, int order2,
+                                  const uint8_t* groupSizes, int file) {
+    int i = groupSizes[0];
+    if (order2 < 15) i += groupSizes[i];
+    int freeSquares = 64 - i;
+    uint64_t f = 1;
+    for (int k = 0; i < pieceCount || k == order || k == order2; k++) {
+        if (k == order) {
+            multipliers[0] = static_cast<int32_t>(f);
+            f *= pfactor[groupSizes[0] - 1][file];
+        } else if (k == order2) {
+            multipliers[groupSizes[0]] = static_cast<int32_t>(f);
+            f *= choose(48 - groupSizes[0], groupSizes[groupSizes[0]]);
+        } else {
+            multipliers[i] = static_cast<int32_t>(f);
+            f *= choose(freeSquares, groupSizes[i]);
+            freeSquares -= groupSizes[i];
+            i += groupSizes[i];
+        }
+    }
+    return f;
+}
+
 bool setup_layout(const TableShape& shape, FileLayout& layout, int side, int order, int order2, int file) {
     const int n = shape.pieceCount;
     const uint8_t* codes = layout.pieceCodes[side];
@@ -148,53 +193,25 @@ bool setup_layout(const TableShape& shape, FileLayout& layout, int side, int ord
         groupSizes[i] = 0;
         multipliers[i] = 0;
     }
-    uint64_t f = 1;
+    // The orders come from the file: they must name one of the digits, or the loops would run
+    // past the piece list.
     if (!shape.hasPawns) {
         int lead = shape.encodingType == 0 ? 3 : 2;
         if (n < lead) return false;
         groupSizes[0] = static_cast<uint8_t>(lead);
         if (!fillGroups(codes, groupSizes, lead, n)) return false;
         if (order > digitsAfter(groupSizes, lead, n)) return false;
-        int freeSquares = 64 - lead;
-        int i = lead;
-        for (int k = 0; i < n || k == order; k++) {
-            if (k == order) {
-                multipliers[0] = static_cast<int32_t>(f);
-                f *= static_cast<uint64_t>(pivfac[shape.encodingType]);
-            } else {
-                multipliers[i] = static_cast<int32_t>(f);
-                f *= choose(freeSquares, groupSizes[i]);
-                freeSquares -= groupSizes[i];
-                i += groupSizes[i];
-            }
-        }
-    } else {
-        int leading = shape.pawnCounts[0], other = shape.pawnCounts[1];
-        if (leading < 1 || leading > 5 || leading + other > n) return false;
-        groupSizes[0] = static_cast<uint8_t>(leading);
-        if (other > 0) groupSizes[leading] = static_cast<uint8_t>(other);
-        if (!fillGroups(codes, groupSizes, leading + other, n)) return false;
-        int digits = digitsAfter(groupSizes, leading + other, n) + 1 + (other > 0 ? 1 : 0);
-        if (order >= digits || (other > 0 && (order2 >= digits || order2 == order))) return false;
-        if (other == 0) order2 = 15;
-        int i = leading + other;
-        int freeSquares = 64 - i;
-        for (int k = 0; i < n || k == order || k == order2; k++) {
-            if (k == order) {
-                multipliers[0] = static_cast<int32_t>(f);
-                f *= pfactor[leading - 1][file];
-            } else if (k == order2) {
-                multipliers[leading] = static_cast<int32_t>(f);
-                f *= choose(48 - leading, other);
-            } else {
-                multipliers[i] = static_cast<int32_t>(f);
-                f *= choose(freeSquares, groupSizes[i]);
-                freeSquares -= groupSizes[i];
-                i += groupSizes[i];
-            }
-        }
+        layout.tableSize[side] = calc_factors_piece(multipliers, n, order, groupSizes, shape.encodingType);
+        return true;
     }
-    layout.tableSize[side] = f;
+    int leading = shape.pawnCounts[0], other = shape.pawnCounts[1];
+    if (leading < 1 || leading > 5 || leading + other > n) return false;
+    groupSizes[0] = static_cast<uint8_t>(leading);
+    if (other > 0) groupSizes[leading] = static_cast<uint8_t>(other);
+    if (!fillGroups(codes, groupSizes, leading + other, n)) return false;
+    int digits = digitsAfter(groupSizes, leading + other, n) + 1 + (other > 0 ? 1 : 0);
+    if (order >= digits || (other > 0 && (order2 >= digits || order2 == order))) return false;
+    layout.tableSize[side] = calc_factors_pawn(multipliers, n, order, other > 0 ? order2 : 15, groupSizes, file);
     return true;
 }
 

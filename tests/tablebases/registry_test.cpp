@@ -1,5 +1,8 @@
 // The SyzygyPath registry: what it finds, how directories are read, and what it records per signature.
 #include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "tablebase_test_support.h"
@@ -76,6 +79,41 @@ TEST(TablebaseRegistry, LongCandidateNamesEndTheSearch) {
 
     // Only the long directory: its own short table is still found.
     EXPECT_EQ(setSyzygyPath(longDir), "info string found 1 tablebases\n");
+}
+
+// Every signature of up to six pieces: the registry's arrays and hash buckets hold them all.
+TEST(TablebaseRegistry, RegistersEverySignatureOfUpToSixPieces) {
+    TempDir dir;
+    const char* letters = "QRBNP";
+    std::vector<std::string> names;
+    // Name every material of 1..4 pieces besides the kings, white's side first and at least as strong.
+    std::function<void(std::string, int, int)> side = [&](std::string pieces, int from, int left) {
+        names.push_back(pieces);
+        if (left == 0) return;
+        for (int i = from; i < 5; i++) side(pieces + letters[i], i, left - 1);
+    };
+    side("", 0, 4);
+    int files = 0;
+    for (const std::string& white : names)
+        for (const std::string& black : names) {
+            size_t count = white.size() + black.size();
+            if (white.empty() || count > 4 || black.size() > white.size()) continue;
+            // same sizes: one order only, the stronger pieces (in Q, R, B, N, P order) first
+            auto rank = [&](const std::string& p) {
+                std::string r;
+                for (char c : p) r += static_cast<char>('a' + (std::strchr(letters, c) - letters));
+                return r;
+            };
+            if (black.size() == white.size() && rank(black) < rank(white)) continue;
+            std::ofstream(dir.file("K" + white + "vK" + black + ".rtbw"));
+            files++;
+        }
+    ASSERT_EQ(files, 510);
+    EXPECT_EQ(setSyzygyPath(dir.path), "info string found 510 tablebases\n");
+    EXPECT_EQ(TBnum_piece, 254);
+    EXPECT_EQ(TBnum_pawn, 256);
+    EXPECT_EQ(TB_LARGEST, 6);
+    setSyzygyPath("<empty>");
 }
 
 TEST(TablebaseRegistry, DirectoriesNamedLikeTablesAreNoTables) {
