@@ -8,13 +8,7 @@
 #include "tablebases/tb_probe.h"
 #include "tablebases/tb_registry.h"
 
-
-namespace {
-
-constexpr int TB_MATE_LIMIT = 31871;  // scores beyond it are mates; tablebase results sit just inside
-constexpr int16_t ILLEGAL_SCORE = 0x7FFF;
-
-TBPosition positionOf(const Board& board, int halfmoves, int epTarget) {
+TBPosition tbPositionFromBoard(const Board& board, int halfmoves, int epTarget) {
     TBPosition pos;
     pos.byWhite = board.byColour[WHITE];
     pos.byBlack = board.byColour[BLACK];
@@ -29,6 +23,12 @@ TBPosition positionOf(const Board& board, int halfmoves, int epTarget) {
     pos.whiteToMove = board.sideToMove == WHITE;
     return pos;
 }
+
+namespace {
+
+constexpr int TB_MATE_LIMIT = 31871;  // scores beyond it are mates; tablebase results sit just inside
+constexpr int16_t ILLEGAL_SCORE = 0x7FFF;
+
 
 // Two kings of different colours, disjoint sets without back-rank pawns, and the side not to move
 // not in check.
@@ -116,12 +116,12 @@ int probeWDLForSearch(const Board& board, int* success) {
         *success = 0;
         return 0;
     }
-    return probe_wdl(positionOf(board, 0, 0), success);
+    return probe_wdl(tbPositionFromBoard(board, 0, 0), success);
 }
 
 bool chooseTablebaseMove(const Board& board, Move* bestMove, Move* ponderMove) {
     if (board.castlingRooks || popcount(occupiedSquares(board)) > TB_LARGEST) return false;
-    const TBPosition root = positionOf(board, board.fiftyMoveCount, board.enPassant < 0 ? 0 : board.enPassant);
+    const TBPosition root = tbPositionFromBoard(board, board.fiftyMoveCount, board.enPassant < 0 ? 0 : board.enPassant);
     if (!isSanePosition(root)) return false;
     int success;
     const int dtz = probe_dtz(root, &success);

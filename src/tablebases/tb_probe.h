@@ -2,7 +2,12 @@
 // capture search around the table reads, and the cache of distance-to-zero tables.
 #pragma once
 
+#include "board/board.h"
 #include "tablebases/tb_types.h"
+
+// The prober's position for a board, with the given fifty-move counter (kept to 0..255) and
+// en-passant target (0 for none).
+TBPosition tbPositionFromBoard(const Board& board, int halfmoves, int epTarget);
 
 extern const int wdl_to_dtz[5];
 extern const int wdl_to_map[5];

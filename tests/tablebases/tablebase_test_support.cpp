@@ -39,19 +39,7 @@ Board boardOf(const std::string& fen) {
 
 TBPosition tbPositionOf(const std::string& fen) {
     Board board = boardOf(fen);
-    TBPosition pos{};
-    pos.byWhite = board.byColour[WHITE];
-    pos.byBlack = board.byColour[BLACK];
-    pos.kingSet = board.byType[KING];
-    pos.queenSet = board.byType[QUEEN];
-    pos.rookSet = board.byType[ROOK];
-    pos.bishopSet = board.byType[BISHOP];
-    pos.knightSet = board.byType[KNIGHT];
-    pos.pawnSet = board.byType[PAWN];
-    pos.halfmoves = static_cast<uint8_t>(board.fiftyMoveCount > 255 ? 255 : board.fiftyMoveCount);
-    pos.epTarget = static_cast<uint8_t>(board.enPassant < 0 ? 0 : board.enPassant);
-    pos.whiteToMove = board.sideToMove == WHITE;
-    return pos;
+    return tbPositionFromBoard(board, board.fiftyMoveCount, board.enPassant < 0 ? 0 : board.enPassant);
 }
 
 std::string setSyzygyPath(const std::string& value) {

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "tablebases/tablebases.h"
+#include "tablebases/tb_probe.h"
 #include "tablebases/tb_types.h"
 
 inline std::string sharedPath(const char* relative) { return std::string(MORVANE_SHARED_DIR) + "/" + relative; }
