@@ -13,6 +13,8 @@
 #include "search/signals.h"
 #include "tablebases/tablebases.h"
 #include "search_test_support.h"
+#include "support/game_text.h"
+#include "support/mate_cases.h"
 
 namespace {
 
@@ -21,50 +23,6 @@ constexpr int LONGEST_MATE = 2;  // the slow instrumented build keeps to the sho
 #else
 constexpr int LONGEST_MATE = 4;
 #endif
-
-struct MateCase {
-    std::string fen;
-    int mate;  // moves; negative when the side to move is mated
-};
-
-std::vector<MateCase> readMateCases() {
-    std::vector<MateCase> cases;
-    std::ifstream in(std::string(MORVANE_SHARED_DIR) + "/fixtures/mates.epd");
-    for (std::string line; std::getline(in, line);) {
-        size_t mark = line.find(";mate ");
-        if (mark == std::string::npos) continue;
-        cases.push_back({line.substr(0, line.find(" ;")), std::atoi(line.c_str() + mark + 6)});
-    }
-    return cases;
-}
-
-Move moveFromText(Board& board, const std::string& text) {
-    Move moves[MAX_MOVES];
-    int count = 0;
-    genAllLegalMoves(board, moves, count);
-    for (int i = 0; i < count; i++) {
-        char buffer[6];
-        moveToString(moves[i], buffer, board.isChess960);
-        if (text == buffer) return moves[i];
-    }
-    return MOVE_NONE;
-}
-
-void playMoves(Board& board, const std::vector<std::string>& moves) {
-    UndoRecord undo;
-    for (const std::string& text : moves) {
-        Move move = moveFromText(board, text);
-        ASSERT_NE(move, MOVE_NONE) << text;
-        applyMove(board, move, undo);
-    }
-}
-
-int legalMoveCount(Board& board) {
-    Move moves[MAX_MOVES];
-    int count = 0;
-    genAllLegalMoves(board, moves, count);
-    return count;
-}
 
 }  // namespace
 
@@ -213,7 +171,7 @@ TEST(SearchNode, RepetitionInsideTheLineAndBeforeTheRoot) {
     for (const Case& c : cases) {
         Board board;
         ASSERT_TRUE(boardFromFEN(board, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0));
-        playMoves(board, std::vector<std::string>(shuffle.begin(), shuffle.begin() + c.played));
+        ASSERT_TRUE(playMoves(board, std::vector<std::string>(shuffle.begin(), shuffle.begin() + c.played)));
         EXPECT_EQ(positionIsDrawn(board, c.height), c.drawn) << c.played << " played, height " << c.height;
     }
 }
@@ -222,8 +180,8 @@ TEST(SearchNode, RootIsSearchedEvenWhenItRepeats) {
     TestSearch s;
     ASSERT_TRUE(s.setPosition("4k3/8/8/8/8/8/8/3QK3 w - - 0 1"));
     const std::vector<std::string> shuffle = {"e1f1", "e8f8", "f1e1", "f8e8"};
-    playMoves(s.thread->board, shuffle);
-    playMoves(s.thread->board, shuffle);
+    ASSERT_TRUE(playMoves(s.thread->board, shuffle));
+    ASSERT_TRUE(playMoves(s.thread->board, shuffle));
     EXPECT_GT(s.searchDepth(3), 500);
     EXPECT_GT(s.thread->pv.length, 0);
 }

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
-#include "moves/makemove.h"
-#include "moves/movegen.h"
+#include "support/game_text.h"
 
 struct InfoLine {
     int depth = 0;
@@ -38,35 +36,4 @@ inline bool parseInfoLine(const std::string& text, InfoLine& info) {
         }
     }
     return hasScore;
-}
-
-// The legal move of `board` written as `text`, or MOVE_NONE.
-inline Move legalMoveFromText(Board& board, const std::string& text) {
-    Move moves[MAX_MOVES];
-    int count = 0;
-    genAllLegalMoves(board, moves, count);
-    for (int i = 0; i < count; i++) {
-        char buffer[6];
-        moveToString(moves[i], buffer, board.isChess960);
-        if (text == buffer) return moves[i];
-    }
-    return MOVE_NONE;
-}
-
-// Plays the moves on the board; false at the first that is not legal there.
-inline bool playMoves(Board& board, const std::vector<std::string>& moves) {
-    for (const std::string& text : moves) {
-        Move move = legalMoveFromText(board, text);
-        if (move == MOVE_NONE) return false;
-        UndoRecord undo;
-        applyMove(board, move, undo);
-    }
-    return true;
-}
-
-inline bool isCheckmate(Board& board) {
-    Move moves[MAX_MOVES];
-    int count = 0;
-    genAllLegalMoves(board, moves, count);
-    return count == 0 && board.checkers != 0;
 }

@@ -8,25 +8,11 @@
 #include <vector>
 
 #include "uci/engine_process.h"
+#include "support/mate_cases.h"
 #include "uci/search_info_line.h"
 
 namespace {
 
-struct MateCase {
-    std::string fen;
-    int mate;  // moves; negative when the side to move is mated
-};
-
-std::vector<MateCase> readMateCases() {
-    std::vector<MateCase> cases;
-    std::ifstream in(std::string(MORVANE_SHARED_DIR) + "/fixtures/mates.epd");
-    for (std::string line; std::getline(in, line);) {
-        size_t mark = line.find(";mate ");
-        if (mark == std::string::npos) continue;
-        cases.push_back({line.substr(0, line.find(" ;")), std::atoi(line.c_str() + mark + 6)});
-    }
-    return cases;
-}
 
 // Why the info line does not yet show the expected mate, or "" when it does.
 std::string mateProblem(const MateCase& c, const InfoLine& info) {
