@@ -4,7 +4,7 @@
 namespace {
 
 #if defined(MORVANE_SANITIZED)
-constexpr uint64_t LEAF_LIMIT = 100000;
+constexpr uint64_t LEAF_LIMIT = 300000;
 #else
 constexpr uint64_t LEAF_LIMIT = 5000000;
 #endif

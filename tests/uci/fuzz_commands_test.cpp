@@ -12,9 +12,9 @@
 namespace {
 
 #if defined(MORVANE_SANITIZED)
-constexpr int ROUNDS = 200;
-#else
 constexpr int ROUNDS = 1000;
+#else
+constexpr int ROUNDS = 3000;
 #endif
 constexpr int LINES_PER_ROUND = 16;
 
