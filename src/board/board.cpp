@@ -13,6 +13,8 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 namespace {
 
 constexpr int FEN_FIELDS = 6;
+// Longest FEN text: 71 placement characters, 16 castling letters and two 10-digit counters fit.
+constexpr int FEN_TEXT_SIZE = 128;
 constexpr int MAX_FIELD_LENGTH = 96;
 // Beyond these counts a position no longer fits the 256-move lists.
 constexpr int MAX_PIECES_PER_SIDE = 16;
@@ -226,7 +228,7 @@ void boardToFEN(const Board& b, char* out) {
         ep[1] = static_cast<char>('1' + rankOf(b.enPassant));
         ep[2] = '\0';
     }
-    std::snprintf(p, 64, " %s %d %d", ep, b.fiftyMoveCount, b.fullMoveNumber);
+    std::snprintf(p, static_cast<size_t>(out + FEN_TEXT_SIZE - p), " %s %d %d", ep, b.fiftyMoveCount, b.fullMoveNumber);
 }
 
 void printBoard(const Board& b) {
@@ -244,7 +246,7 @@ void printBoard(const Board& b) {
     }
     std::printf("%s", separator);
     std::printf("\n        A    B    C    D    E    F    G    H\n");
-    char fen[128];
+    char fen[FEN_TEXT_SIZE];
     boardToFEN(b, fen);
     std::printf("\n%s\n\n", fen);
 }
