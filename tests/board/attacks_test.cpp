@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "support/test_random.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ Bitboard bits(std::initializer_list<int> squares) {
     Bitboard b = 0;
     for (int sq : squares) b |= squareBit(sq);
     return b;
-}
-
-uint64_t nextRandom(uint64_t& state) {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return state * 2685821657736338717ull;
 }
 
 TEST(BitOperations, CountAndScan) {
@@ -48,9 +42,9 @@ TEST(BitOperations, CountAndScan) {
     }
     EXPECT_FALSE(onlyOne(0));
     EXPECT_FALSE(moreThanOne(0));
-    uint64_t state = 99;
+    TestRandom random{99};
     for (int i = 0; i < 1000; i++) {
-        Bitboard b = nextRandom(state);
+        Bitboard b = random.next();
         EXPECT_EQ(popcount(b), __builtin_popcountll(b));
     }
 }
@@ -146,7 +140,7 @@ TEST(AttackTables, LayoutOfTheSliderArrays) {
 // with different attack sets to one index, and the lookup of this build (magic or bit extract)
 // returns the walked attack set, whatever stands outside the mask.
 void checkSlider(const SliderEntry* table, const uint64_t* magics, const int directions[4][2], const char* name) {
-    uint64_t state = 12345;
+    TestRandom random{12345};
     for (int sq = 0; sq < 64; sq++) {
         const SliderEntry& e = table[sq];
         ASSERT_EQ(e.mask, relevantOccupancyMask(sq, directions)) << name << sq;
@@ -160,7 +154,7 @@ void checkSlider(const SliderEntry* table, const uint64_t* magics, const int dir
             ASSERT_LT(index, byIndex.size());
             if (byIndex[index] == ~0ull) byIndex[index] = expected;
             ASSERT_EQ(byIndex[index], expected) << name << " magic of square " << sq << " collides";
-            Bitboard occupied = subset | (nextRandom(state) & ~e.mask & ~squareBit(sq));
+            Bitboard occupied = subset | (random.next() & ~e.mask & ~squareBit(sq));
             Bitboard looked = e.attacks[sliderIndex(e, occupied)];
             ASSERT_EQ(looked, slidingAttacksSlow(sq, occupied, directions)) << name << sq;
             subset = (subset - e.mask) & e.mask;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "support/test_random.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 
@@ -65,17 +66,6 @@ inline bool sameBoard(const Board& a, const Board& b) {
     if (std::memcmp(&a, &b, offsetof(Board, keyHistory)) != 0) return false;
     return std::memcmp(a.keyHistory, b.keyHistory, sizeof(uint64_t) * a.historyLength) == 0;
 }
-
-struct TestRandom {
-    uint64_t state;
-    uint64_t next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 2685821657736338717ull;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-};
 
 // The perft fixture as (FEN, depth, count) entries.
 struct PerftEntry {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "board/board.h"
+#include "support/test_random.h"
 #include "loop_end_to_end.h"
 
 namespace {
@@ -17,18 +18,6 @@ constexpr int ROUNDS = 1000;
 constexpr int ROUNDS = 3000;
 #endif
 constexpr int LINES_PER_ROUND = 16;
-
-struct FuzzRandom {
-    uint64_t state;
-    uint64_t next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 2685821657736338717ull;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-    char pick(const std::string& from) { return from[below(static_cast<int>(from.size()))]; }
-};
 
 const std::string FEN_ALPHABET = "pnbrqkPNBRQK12345678/ -wbKQkqABCDEFGHabcdefgh0123456789x\t";
 
@@ -41,7 +30,7 @@ std::vector<std::string> fixtureFENs() {
     return fens;
 }
 
-std::string mutate(std::string text, FuzzRandom& random) {
+std::string mutate(std::string text, TestRandom& random) {
     int edits = 1 + random.below(4);
     for (int i = 0; i < edits && !text.empty(); i++) {
         size_t at = static_cast<size_t>(random.below(static_cast<int>(text.size())));
@@ -56,7 +45,7 @@ std::string mutate(std::string text, FuzzRandom& random) {
     return text;
 }
 
-std::string randomMoveTokens(FuzzRandom& random) {
+std::string randomMoveTokens(TestRandom& random) {
     std::string tokens;
     int count = random.below(12);
     for (int i = 0; i < count; i++) {
@@ -70,7 +59,7 @@ std::string randomMoveTokens(FuzzRandom& random) {
     return tokens;
 }
 
-std::string randomBytes(FuzzRandom& random, int length) {
+std::string randomBytes(TestRandom& random, int length) {
     std::string text;
     for (int i = 0; i < length; i++) {
         char c = static_cast<char>(1 + random.below(255));
@@ -89,7 +78,7 @@ bool leftOut(const std::string& line) {
     return false;
 }
 
-std::string randomLine(FuzzRandom& random, const std::vector<std::string>& fens) {
+std::string randomLine(TestRandom& random, const std::vector<std::string>& fens) {
     const std::string& fen = fens[random.below(static_cast<int>(fens.size()))];
     switch (random.below(12)) {
         case 0: return "position startpos moves" + randomMoveTokens(random);
@@ -122,7 +111,7 @@ std::string checkPrintedPositions(const std::vector<std::string>& seen) {
 
 TEST(FuzzCommands, SurvivesRandomAndMutatedInput) {
     std::vector<std::string> fens = fixtureFENs();
-    FuzzRandom random{0xF0221234ull};
+    TestRandom random{0xF0221234ull};
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     std::set<std::string> positionsSeen;
