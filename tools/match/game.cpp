@@ -58,7 +58,7 @@ Failure prepareForGame(EngineSlot& slot) {
     std::string line;
     if (!slot.running) {
         slot.recentLines.clear();
-        if (!startEngine(slot.process, slot.spec.path)) return Failure::CRASH;
+        if (!startEngine(slot.process, slot.setup.path)) return Failure::CRASH;
         slot.running = true;
         send(slot, "uci");
         ReadStatus status = waitFor(slot, "uciok", tickCount() + HANDSHAKE_MS, line);
@@ -66,7 +66,7 @@ Failure prepareForGame(EngineSlot& slot) {
             retire(slot);
             return failureOf(status);
         }
-        for (const auto& [name, value] : slot.spec.options) send(slot, "setoption name " + name + " value " + value);
+        for (const auto& [name, value] : slot.setup.options) send(slot, "setoption name " + name + " value " + value);
     }
     send(slot, "ucinewgame");
     send(slot, "isready");
@@ -118,7 +118,7 @@ struct GameRun {
 
     std::string diagnosis(int colour, Failure failure, const std::string& detail) {
         EngineSlot& slot = *sides[colour].slot;
-        std::string text = "engine " + std::to_string(slotIndex(colour) + 1) + " (" + slot.spec.name + ", " +
+        std::string text = "engine " + std::to_string(slotIndex(colour) + 1) + " (" + slot.setup.name + ", " +
                            (colour == 0 ? "white" : "black") + ") " + failureText(failure);
         if (!detail.empty()) text += ": " + detail;
         text += "\n  " + positionCommand + "\n  its last lines:";

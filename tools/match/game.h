@@ -9,7 +9,7 @@
 
 #include "engine_process.h"
 
-struct EngineSpec {
+struct EngineSetup {
     std::string path;
     std::string name;  // from "id name" unless given
     std::vector<std::pair<std::string, std::string>> options;
@@ -30,7 +30,7 @@ struct GameSettings {
 
 // One engine of a worker, started once and restarted after it fails.
 struct EngineSlot {
-    EngineSpec spec;
+    EngineSetup setup;
     EngineProcess process;
     bool running = false;
     std::string idName;

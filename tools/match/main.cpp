@@ -30,7 +30,7 @@
 namespace {
 
 struct MatchSettings {
-    EngineSpec engines[2];
+    EngineSetup engines[2];
     GameSettings game;
     int games = 100;
     int concurrency = 1;
@@ -119,7 +119,7 @@ bool parseArguments(int argc, char** argv, MatchSettings& settings) {
     if (settings.games <= 0 || settings.concurrency <= 0 || settings.openingOffset < 0) return false;
     if (settings.game.hangMarginMs < 0) return false;
     if (!parseTimeControl(settings.timeControlText, settings.game.clock)) return false;
-    for (EngineSpec& engine : settings.engines) {
+    for (EngineSetup& engine : settings.engines) {
         std::vector<std::pair<std::string, std::string>> options = common;
         if (settings.game.chess960) options.emplace_back("UCI_Chess960", "true");
         if (settings.game.ponder) options.emplace_back("Ponder", "true");
@@ -251,7 +251,7 @@ struct Match {
 
     void work() {
         EngineSlot slots[2];
-        for (int i = 0; i < 2; i++) slots[i].spec = settings.engines[i];
+        for (int i = 0; i < 2; i++) slots[i].setup = settings.engines[i];
         while (true) {
             int gameIndex;
             {
@@ -268,11 +268,11 @@ struct Match {
 };
 
 // The name to report: the one given, else the engine's "id name", else its path.
-std::string engineName(EngineSpec& spec) {
-    if (!spec.name.empty()) return spec.name;
+std::string engineName(EngineSetup& setup) {
+    if (!setup.name.empty()) return setup.name;
     EngineSlot probe;
-    probe.spec = spec;
-    std::string name = prepareEngine(probe) && !probe.idName.empty() ? probe.idName : spec.path;
+    probe.setup = setup;
+    std::string name = prepareEngine(probe) && !probe.idName.empty() ? probe.idName : setup.path;
     stopEngine(probe.process);
     return name;
 }
