@@ -1,5 +1,8 @@
+#include <cstring>
+
 #include "board/bitboard.h"
 #include "moves/move.h"
+#include "moves/movegen.h"
 
 void moveToString(Move move, char* buffer, int chess960) {
     int from = fromSquare(move), to = toSquare(move);
@@ -11,4 +14,16 @@ void moveToString(Move move, char* buffer, int chess960) {
     int length = 4;
     if (kindOf(move) == MOVE_PROMOTION) buffer[length++] = "pnbrqk"[promotedType(move)];
     buffer[length] = '\0';
+}
+
+Move legalMoveFromText(Board& board, const char* text) {
+    Move legal[MAX_MOVES];
+    int count = 0;
+    genAllLegalMoves(board, legal, count);
+    for (int i = 0; i < count; i++) {
+        char buffer[6];
+        moveToString(legal[i], buffer, board.isChess960);
+        if (std::strcmp(buffer, text) == 0) return legal[i];
+    }
+    return MOVE_NONE;
 }

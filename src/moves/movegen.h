@@ -12,6 +12,9 @@ void genAllNoisyMoves(const Board& board, Move* list, int& count);
 void genAllQuietMoves(const Board& board, Move* list, int& count);
 void genAllLegalMoves(Board& board, Move* list, int& count);
 
+// The legal move written as `text` (moveToString with the board's Chess960 flag), or MOVE_NONE.
+Move legalMoveFromText(Board& board, const char* text);
+
 // 1 when the move could have come from the generators in this position (king safety not tested).
 int moveIsPseudoLegal(const Board& board, Move move);
 

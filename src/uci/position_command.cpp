@@ -19,20 +19,12 @@ void boundHistory(Board& b) {
 
 // Plays the legal move whose text equals the token; returns false when none does.
 bool playMoveText(Board& b, const char* token) {
-    Move legal[MAX_MOVES];
-    int count = 0;
-    genAllLegalMoves(b, legal, count);
-    for (int i = 0; i < count; i++) {
-        char text[6];
-        moveToString(legal[i], text, b.isChess960);
-        if (std::strcmp(text, token) == 0) {
-            boundHistory(b);
-            UndoRecord undo;
-            applyMove(b, legal[i], undo);
-            return true;
-        }
-    }
-    return false;
+    Move move = legalMoveFromText(b, token);
+    if (move == MOVE_NONE) return false;
+    boundHistory(b);
+    UndoRecord undo;
+    applyMove(b, move, undo);
+    return true;
 }
 
 void playMoveList(Board& b, const char* p) {

@@ -16,17 +16,7 @@ inline int legalMoveCount(Board& board) {
 }
 
 // The legal move of `board` written as `text`, or MOVE_NONE.
-inline Move legalMoveFromText(Board& board, const std::string& text) {
-    Move moves[MAX_MOVES];
-    int count = 0;
-    genAllLegalMoves(board, moves, count);
-    for (int i = 0; i < count; i++) {
-        char buffer[6];
-        moveToString(moves[i], buffer, board.isChess960);
-        if (text == buffer) return moves[i];
-    }
-    return MOVE_NONE;
-}
+inline Move legalMoveFromText(Board& board, const std::string& text) { return legalMoveFromText(board, text.c_str()); }
 
 // Plays the moves on the board; false at the first that is not legal there.
 inline bool playMoves(Board& board, const std::vector<std::string>& moves) {

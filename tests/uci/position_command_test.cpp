@@ -102,20 +102,12 @@ std::vector<uint64_t> keysBefore(const std::vector<std::string>& moves) {
     boardFromFEN(b, START_FEN, 0);
     std::vector<uint64_t> keys;
     for (const std::string& text : moves) {
-        Move list[MAX_MOVES];
-        int count = 0;
-        genAllLegalMoves(b, list, count);
-        for (int i = 0; i < count; i++) {
-            char buffer[6];
-            moveToString(list[i], buffer, 0);
-            if (text == buffer) {
-                keys.push_back(b.key);
-                UndoRecord undo;
-                applyMove(b, list[i], undo);
-                b.historyLength = 0;  // only the keys are wanted here
-                break;
-            }
-        }
+        Move move = legalMoveFromText(b, text.c_str());
+        if (move == MOVE_NONE) break;
+        keys.push_back(b.key);
+        UndoRecord undo;
+        applyMove(b, move, undo);
+        b.historyLength = 0;  // only the keys are wanted here
     }
     return keys;
 }

@@ -67,13 +67,7 @@ bool setUpPosition(GamePosition& position, const std::string& fen, int chess960)
 }
 
 Move legalMoveFromText(GamePosition& position, const std::string& text) {
-    MoveList legal = legalMoves(position);
-    for (int i = 0; i < legal.count; i++) {
-        char buffer[6];
-        moveToString(legal.moves[i], buffer, position.chess960);
-        if (text == buffer) return legal.moves[i];
-    }
-    return MOVE_NONE;
+    return legalMoveFromText(position.board, text.c_str());
 }
 
 std::string sanOf(GamePosition& position, Move move) {
