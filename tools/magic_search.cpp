@@ -5,19 +5,13 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/xorshift.h"
 
 namespace {
 
-uint64_t rngState = 0x9E3779B97F4A7C15ull;
+XorShiftRandom random{0x9E3779B97F4A7C15ull};
 
-uint64_t nextRandom() {
-    rngState ^= rngState >> 12;
-    rngState ^= rngState << 25;
-    rngState ^= rngState >> 27;
-    return rngState * 2685821657736338717ull;
-}
-
-uint64_t sparseRandom() { return nextRandom() & nextRandom() & nextRandom(); }
+uint64_t sparseRandom() { return random.next() & random.next() & random.next(); }
 
 bool isMagic(int sq, uint64_t magic, const int directions[4][2]) {
     Bitboard mask = relevantOccupancyMask(sq, directions);
