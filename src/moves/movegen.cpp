@@ -157,6 +157,16 @@ void genAllLegalMoves(Board& b, Move* list, int& count) {
     }
 }
 
+bool moveIsLegal(const Board& board, Move move) {
+    Board copy = board;
+    Move legal[MAX_MOVES];
+    int count = 0;
+    genAllLegalMoves(copy, legal, count);
+    for (int i = 0; i < count; i++)
+        if (legal[i] == move) return true;
+    return false;
+}
+
 int moveIsPseudoLegal(const Board& b, Move move) {
     if (move == MOVE_NONE || move == MOVE_NULL) return 0;
     int us = b.sideToMove, them = 1 - us;

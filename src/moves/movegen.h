@@ -12,6 +12,9 @@ void genAllNoisyMoves(const Board& board, Move* list, int& count);
 void genAllQuietMoves(const Board& board, Move* list, int& count);
 void genAllLegalMoves(Board& board, Move* list, int& count);
 
+// True when the move is one of the position's legal moves.
+bool moveIsLegal(const Board& board, Move move);
+
 // The legal move written as `text` (moveToString with the board's Chess960 flag), or MOVE_NONE.
 Move legalMoveFromText(Board& board, const char* text);
 

@@ -49,12 +49,11 @@ int startHelpers(SearchThread* pool, PlatformThread* handles) {
 // The searched move if it is legal at the root, else the first legal move (a search stopped
 // before its first depth); nothing at all without legal moves.
 void settleReportedMoves(const Board& board, Move* best, Move* ponder) {
+    if (moveIsLegal(board, *best)) return;
     Board root = board;
     Move legal[MAX_MOVES];
     int count = 0;
     genAllLegalMoves(root, legal, count);
-    for (int i = 0; i < count; i++)
-        if (legal[i] == *best) return;
     *best = count > 0 ? legal[0] : MOVE_NONE;
     *ponder = MOVE_NONE;
 }

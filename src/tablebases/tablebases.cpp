@@ -93,16 +93,6 @@ Move engineMoveOf(const TBPosition& root, const Board& board, TBMove move) {
     return static_cast<Move>(from | (to << 6) | MOVE_NORMAL);
 }
 
-bool isLegalInEngine(const Board& board, Move move) {
-    Board copy = board;
-    Move moves[MAX_MOVES];
-    int count = 0;
-    genAllLegalMoves(copy, moves, count);
-    for (int i = 0; i < count; i++)
-        if (moves[i] == move) return true;
-    return false;
-}
-
 int printedScore(int dtz, int halfmoves) {
     if (dtz > 0) return dtz + halfmoves <= 100 ? TB_MATE_LIMIT - dtz : 0;
     if (dtz < 0) return halfmoves - dtz <= 100 ? -dtz - TB_MATE_LIMIT : 0;
@@ -140,7 +130,7 @@ bool chooseTablebaseMove(const Board& board, Move* bestMove, Move* ponderMove) {
     const int chosen = chooseRootMoveIndex(root, scores, count, dtz, drawingMoves);
     if (chosen < 0) return false;
     const Move move = engineMoveOf(root, board, moves[chosen]);
-    if (!isLegalInEngine(board, move)) return false;
+    if (!moveIsLegal(board, move)) return false;
 
     char text[8];
     moveToString(move, text, board.isChess960);
