@@ -65,7 +65,9 @@ void beginSearchSignals(int pondering) {
     IS_PONDERING.store(pondering ? 1 : 0);
 }
 
-void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& limits, Move* best, Move* ponder) {
+void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& limits, Move* best, Move* ponder,
+                 int* value) {
+    if (value) *value = VALUE_NONE;
     if (board.castlingRooks == 0 && chooseTablebaseMove(board, best, ponder)) {
         *ponder = MOVE_NONE;
         return;
@@ -88,5 +90,6 @@ void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& lim
 
     *best = info.bestMoves[info.depth];
     *ponder = info.ponderMoves[info.depth];
+    if (value && info.depth > 0) *value = info.values[info.depth];
     settleReportedMoves(board, best, ponder);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/affinity.h"
+#include "search/node_steps.h"
 #include "search/search.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
@@ -35,7 +36,7 @@ int searchLine(SearchThread* thread) {
     for (;;) {
         int value = search(thread, &thread->pv, alpha, beta, depth, 0);
         bool inside = alpha < value && value < beta;
-        if (thread->index == 0 && (inside || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
+        if (thread->index == 0 && !thread->limits->silent && (inside || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
             printInfoLine(thread, value, alpha, beta);
         if (inside) return value;
         if (value <= alpha) {
@@ -70,13 +71,6 @@ void recordCompletedDepth(SearchThread* thread) {
 void skipScheduledDepths(SearchThread* thread) {
     int k = thread->index % 16;
     if ((thread->depth + k) % SkipDepths[k] == 0) thread->depth += SkipSize[k];
-}
-
-uint64_t sumOverPool(const SearchThread* thread, const std::atomic<uint64_t> SearchThread::*counter) {
-    uint64_t total = 0;
-    for (int i = 0; i < thread->threadCount; i++)
-        total += (thread->pool[i].*counter).load(std::memory_order_relaxed);
-    return total;
 }
 
 }  // namespace

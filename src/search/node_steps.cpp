@@ -32,6 +32,13 @@ bool materialIsInsufficient(const Board& board) {
 
 }  // namespace
 
+uint64_t sumOverPool(const SearchThread* thread, const std::atomic<uint64_t> SearchThread::*counter) {
+    uint64_t total = 0;
+    for (int i = 0; i < thread->threadCount; i++)
+        total += (thread->pool[i].*counter).load(std::memory_order_relaxed);
+    return total;
+}
+
 void countNodeAndTestAbort(SearchThread* thread) {
     // Only this thread writes its counter; others read it relaxed.
     uint64_t nodes = thread->nodes.load(std::memory_order_relaxed) + 1;
@@ -39,8 +46,10 @@ void countNodeAndTestAbort(SearchThread* thread) {
 
     if (ABORT_SIGNAL.load(std::memory_order_relaxed)) std::longjmp(thread->abortJump, 1);
 
-    if (thread->depth > 1 && (nodes & 1023) == 1023 &&
-        (thread->limits->useTimeManager || thread->limits->hasMoveTime) &&
+    if (thread->depth <= 1 || (nodes & 1023) != 1023) return;
+    const SearchLimits& limits = *thread->limits;
+    if (limits.nodeLimit && sumOverPool(thread, &SearchThread::nodes) >= limits.nodeLimit) std::longjmp(thread->abortJump, 1);
+    if ((limits.useTimeManager || limits.hasMoveTime) &&
         static_cast<double>(tickCount()) - thread->info->startTime >= thread->info->hardTime &&
         !IS_PONDERING.load(std::memory_order_relaxed))
         std::longjmp(thread->abortJump, 1);

@@ -8,8 +8,12 @@
 #include "search/thread.h"
 
 // Counts the node and leaves the whole iteration through thread->abortJump when the search must
-// stop: at once on the abort flag, or by the clock, read once per 1024 nodes after depth 1.
+// stop: at once on the abort flag, or by the node limit or the clock, read once per 1024 nodes
+// after depth 1.
 void countNodeAndTestAbort(SearchThread* thread);
+
+// A counter (nodes, tbhits) summed over every thread of the pool, read relaxed.
+uint64_t sumOverPool(const SearchThread* thread, const std::atomic<uint64_t> SearchThread::*counter);
 
 // Fifty-move rule, repetition (inside the line, or a third occurrence) and insufficient material.
 bool positionIsDrawn(const Board& board, int height);

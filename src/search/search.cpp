@@ -162,7 +162,7 @@ bool excludedAtRoot(const SearchThread* thread, Move move) {
 }
 
 void reportCurrentMove(const SearchThread* thread, Move move, int depth, int played) {
-    if (thread->index != 0 || static_cast<double>(tickCount()) - thread->info->startTime <= CURRMOVE_REPORT_MS)
+    if (thread->index != 0 || thread->limits->silent || static_cast<double>(tickCount()) - thread->info->startTime <= CURRMOVE_REPORT_MS)
         return;
     char text[6];
     moveToString(move, text, thread->board.isChess960);

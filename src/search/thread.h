@@ -36,6 +36,9 @@ struct SearchLimits {
     int hasDepthLimit;
     int depthLimit;
     int multiPV;
+    uint64_t nodeLimit;      // 0: none; otherwise the search stops once all threads searched this many
+    uint64_t softNodeLimit;  // 0: none; otherwise no new depth starts past this many nodes
+    int silent;              // non-zero: no info lines (in-process searches of the developer tools)
 };
 
 struct SearchInfo {

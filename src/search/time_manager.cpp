@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "search/node_steps.h"
 #include "search/signals.h"
 
 int MoveOverhead = 250;
@@ -77,5 +78,6 @@ bool checkStopAfterDepth(SearchThread* thread) {
     }
     if (limits.hasMoveTime && elapsed > limits.moveTime) return true;
     if (limits.hasDepthLimit && depth >= limits.depthLimit) return true;
+    if (limits.softNodeLimit && sumOverPool(thread, &SearchThread::nodes) >= limits.softNodeLimit) return true;
     return false;
 }

@@ -1,0 +1,82 @@
+// Reading and writing the network's file, byte by byte so that the layout is the same everywhere.
+#include "eval/nnue/net_format.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t readWord(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void writeWord(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+int16_t readInt16(const unsigned char*& p) {
+    int16_t v = static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8);
+    p += 2;
+    return v;
+}
+
+void writeInt16(unsigned char*& p, int16_t v) {
+    p[0] = static_cast<unsigned char>(uint16_t(v));
+    p[1] = static_cast<unsigned char>(uint16_t(v) >> 8);
+    p += 2;
+}
+
+constexpr uint32_t HeaderWords[6] = {NNUE_VERSION, NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE};
+
+}  // namespace
+
+uint64_t fnv1a64(const unsigned char* bytes, size_t length) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < length; i++) {
+        hash ^= bytes[i];
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out) {
+    if (length != NNUE_FILE_BYTES) return NET_WRONG_SIZE;
+    if (std::memcmp(bytes, NNUE_MAGIC, 8) != 0) return NET_WRONG_HEADER;
+    for (int i = 0; i < 6; i++)
+        if (readWord(bytes + 8 + 4 * i) != HeaderWords[i]) return NET_WRONG_HEADER;
+    const size_t hashed = NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES;
+    uint64_t stored = 0;
+    for (int i = 7; i >= 0; i--) stored = stored << 8 | bytes[hashed + i];
+    if (stored != fnv1a64(bytes, hashed)) return NET_WRONG_CHECKSUM;
+
+    const unsigned char* p = bytes + NNUE_HEADER_BYTES;
+    for (auto& row : out.featureWeights)
+        for (int16_t& w : row) w = readInt16(p);
+    for (int16_t& b : out.featureBias) b = readInt16(p);
+    for (int16_t& w : out.outputWeights) w = readInt16(p);
+    out.outputBias = static_cast<int32_t>(readWord(p));
+    return NET_OK;
+}
+
+void writeNet(const NetWeights& net, unsigned char* out) {
+    std::memcpy(out, NNUE_MAGIC, 8);
+    for (int i = 0; i < 6; i++) writeWord(out + 8 + 4 * i, HeaderWords[i]);
+    unsigned char* p = out + NNUE_HEADER_BYTES;
+    for (const auto& row : net.featureWeights)
+        for (int16_t w : row) writeInt16(p, w);
+    for (int16_t b : net.featureBias) writeInt16(p, b);
+    for (int16_t w : net.outputWeights) writeInt16(p, w);
+    writeWord(p, static_cast<uint32_t>(net.outputBias));
+    p += 4;
+    uint64_t hash = fnv1a64(out, NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES);
+    for (int i = 0; i < 8; i++) p[i] = static_cast<unsigned char>(hash >> (8 * i));
+}
+
+const char* netReadStatusText(NetReadStatus status) {
+    switch (status) {
+        case NET_OK: return "ok";
+        case NET_WRONG_SIZE: return "wrong size";
+        case NET_WRONG_HEADER: return "wrong header";
+        case NET_WRONG_CHECKSUM: return "wrong checksum";
+    }
+    return "unreadable";
+}

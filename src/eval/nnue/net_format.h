@@ -1,0 +1,59 @@
+// The network's shape, its quantisation and its file: one reader and one writer for the engine, the
+// trainer and the tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/bitboard.h"
+#include "board/piece.h"
+
+// 768 piece-on-square inputs (own/their colour x type x square) feed a hidden layer of
+// NNUE_HIDDEN neurons per perspective, activated by the squared clipped line, then one output.
+constexpr int NNUE_INPUTS = 768;
+constexpr int NNUE_HIDDEN = 256;
+// Hidden weights and biases are stored times QA, output weights times QB, the output bias times
+// QA * QB. QA = 181 keeps the output sum inside 32 bits for any weights of at most 127 in size:
+// 2 * 256 * 181 * 181 * 127 < 2^31.
+constexpr int NNUE_QA = 181;
+constexpr int NNUE_QB = 64;
+// One unit of the float network's output is this many centipawns.
+constexpr int NNUE_SCALE = 400;
+
+constexpr char NNUE_MAGIC[8] = {'M', 'R', 'V', 'N', 'N', 'U', 'E', '1'};
+constexpr uint32_t NNUE_VERSION = 1;
+
+// The input row of a piece seen from `perspective`: the board is flipped top to bottom for Black,
+// and the pieces of the perspective's own colour come first.
+constexpr int nnueFeature(int perspective, int colour, int type, int square) {
+    int relativeSquare = perspective == WHITE ? square : square ^ 56;
+    return (colour == perspective ? 0 : 384) + type * 64 + relativeSquare;
+}
+
+// The quantised weights in the order the file holds them.
+struct NetWeights {
+    alignas(64) int16_t featureWeights[NNUE_INPUTS][NNUE_HIDDEN];
+    alignas(64) int16_t featureBias[NNUE_HIDDEN];
+    // The first half weighs the side to move's accumulator, the second half the other side's.
+    alignas(64) int16_t outputWeights[2 * NNUE_HIDDEN];
+    int32_t outputBias;
+};
+
+// The file: magic, then six little-endian 32-bit words (version, inputs, hidden, QA, QB, scale),
+// the weights as above without padding (feature rows, feature bias, output weights, output bias),
+// then the FNV-1a 64-bit hash of every byte before it.
+constexpr size_t NNUE_HEADER_BYTES = 8 + 6 * 4;
+constexpr size_t NNUE_PAYLOAD_BYTES =
+    2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
+constexpr size_t NNUE_FILE_BYTES = NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES + 8;
+
+enum NetReadStatus { NET_OK = 0, NET_WRONG_SIZE, NET_WRONG_HEADER, NET_WRONG_CHECKSUM };
+
+uint64_t fnv1a64(const unsigned char* bytes, size_t length);
+
+// Reads a net from `length` bytes of file image into `out`; out is untouched unless NET_OK.
+NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out);
+// Writes the file image of `net` into `out` (NNUE_FILE_BYTES bytes).
+void writeNet(const NetWeights& net, unsigned char* out);
+// A short text for a status, for "info string" lines and tool messages.
+const char* netReadStatusText(NetReadStatus status);
