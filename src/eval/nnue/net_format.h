@@ -22,7 +22,8 @@ constexpr int NNUE_SCALE = 400;
 // The evaluation for the side to move, us, with acc[p][i] = featureBias[i] + the sum of
 // featureWeights[f][i] over the features f of perspective p, and a(x) = clamp(x, 0, QA)^2:
 //   sum = sum_i a(acc[us][i]) * outputWeights[i] + a(acc[them][i]) * outputWeights[HIDDEN + i]
-//   eval = (sum / QA + outputBias) * SCALE / (QA * QB)    (32-bit integers, C++ division)
+//   eval = (sum / QA + outputBias) * SCALE / (QA * QB)
+// with sum in 32 bits (it cannot overflow), the last line in 64 bits, C++ division (towards zero).
 // The float network it stands for: clamp(x, 0, 1)^2 and output weights times 1, in units of SCALE.
 
 constexpr char NNUE_MAGIC[8] = {'M', 'R', 'V', 'N', 'N', 'U', 'E', '1'};
