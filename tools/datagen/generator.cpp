@@ -1,0 +1,71 @@
+// The loop of one data generator worker.
+#include "datagen/generator.h"
+
+#include <cstdio>
+#include <unordered_set>
+
+#include "datagen/opening.h"
+#include "search/pool.h"
+#include "search/tt.h"
+
+namespace {
+
+void countGame(const SelfPlayGame& game, WorkerCounts& counts) {
+    counts.positions.fetch_add(game.records.size());
+    counts.plies.fetch_add(static_cast<uint64_t>(game.plies));
+    std::atomic<uint64_t>& result = game.whiteResult == 2 ? counts.whiteWins
+                                    : game.whiteResult == 0 ? counts.blackWins
+                                                            : counts.draws;
+    result.fetch_add(1);
+    counts.games.fetch_add(1);
+}
+
+bool shareIsMet(const GeneratorOptions& options, int worker, int workers, const WorkerCounts& counts) {
+    if (options.games && counts.games.load() >= workerShare(options.games, worker, workers)) return true;
+    if (options.positions && counts.positions.load() >= workerShare(options.positions, worker, workers)) return true;
+    return false;
+}
+
+}  // namespace
+
+uint64_t workerShare(uint64_t total, int worker, int workers) {
+    uint64_t n = static_cast<uint64_t>(workers);
+    return total / n + (static_cast<uint64_t>(worker) < total % n ? 1 : 0);
+}
+
+std::string workerFilePath(const GeneratorOptions& options, int worker) {
+    return options.outFolder + "/worker-" + std::to_string(options.seed) + "-" + std::to_string(worker) + ".bin";
+}
+
+bool runWorker(const GeneratorOptions& options, int worker, int workers, WorkerCounts& counts,
+               const std::atomic<int>& stop) {
+    std::string path = workerFilePath(options, worker);
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) {
+        std::fprintf(stderr, "worker %d: cannot open %s for appending\n", worker, path.c_str());
+        return false;
+    }
+    SearchThread* pool = createThreadPool(1);
+    if (!pool || !initTT(static_cast<uint64_t>(options.hashMegabytes))) {
+        std::fprintf(stderr, "worker %d: cannot allocate the search state\n", worker);
+        std::fclose(file);
+        return false;
+    }
+    // Openings seen by this worker; the key split keeps other workers' openings apart.
+    std::unordered_set<uint64_t> openings;
+    SelfPlayGame game;
+    bool written = true;
+    for (uint64_t index = 0; written && !stop.load() && !shareIsMet(options, worker, workers, counts); index++) {
+        XorShiftRandom random = gameRandom(options.seed, worker, index);
+        Board start;
+        do chooseOpening(pool, options.play, random, worker, workers, start);
+        while (!openings.insert(start.key).second);
+        playSelfPlayGame(pool, options.play, start, game);
+        written = writeTrainingRecords(file, game.records.data(), game.records.size()) && std::fflush(file) == 0;
+        if (written) countGame(game, counts);
+        else std::fprintf(stderr, "worker %d: cannot write to %s\n", worker, path.c_str());
+    }
+    std::fclose(file);
+    freeThreadPool(pool);
+    return written;
+}

@@ -1,0 +1,203 @@
+// morvane-datagen: self-play training data from the engine's own games, and the text dump of
+// the record files it writes.
+//
+//   morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--seed S] [--out DIR]
+//                   [--chess960 SHARE] [--syzygy PATHS] [--hash MB] [--progress SECONDS]
+//   morvane-datagen dump FILE... [--limit N]
+//
+// Worker i appends its records to DIR/worker-S-i.bin; the same seed and worker count give the
+// same files byte for byte.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "board/tables.h"
+#include "board/zobrist.h"
+#include "datagen/generator.h"
+#include "datagen/record_dump.h"
+#include "datagen/worker_processes.h"
+#include "search/search.h"
+#include "tablebases/tablebases.h"
+
+namespace {
+
+constexpr uint64_t DEFAULT_GAMES = 100;
+
+void printUsage() {
+    std::fprintf(stderr,
+                 "usage: morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--seed S]\n"
+                 "                       [--out DIR] [--chess960 SHARE] [--syzygy PATHS] [--hash MB]\n"
+                 "                       [--progress SECONDS]\n"
+                 "       morvane-datagen dump FILE... [--limit N]\n");
+}
+
+bool readCount(const char* text, uint64_t& out) {
+    if (!text || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    out = std::strtoull(text, &end, 10);
+    return *end == '\0';
+}
+
+bool readFraction(const char* text, double& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return *end == '\0' && out >= 0 && out <= 1;
+}
+
+bool readSeconds(const char* text, double& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return *end == '\0' && out >= 0;
+}
+
+// Reads the options into `options`; false (with a message) on anything it does not understand.
+bool readOptions(int argc, char** argv, GeneratorOptions& options) {
+    for (int i = 1; i < argc; i++) {
+        const char* name = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        uint64_t number = 0;
+        bool ok = true;
+        if (std::strcmp(name, "--workers") == 0) {
+            ok = readCount(value, number) && number >= 1 && number <= 4096;
+            options.workers = static_cast<int>(number);
+        } else if (std::strcmp(name, "--games") == 0) {
+            ok = readCount(value, options.games) && options.games > 0;
+        } else if (std::strcmp(name, "--positions") == 0) {
+            ok = readCount(value, options.positions) && options.positions > 0;
+        } else if (std::strcmp(name, "--nodes") == 0) {
+            ok = readCount(value, number) && number >= 1 && number <= (1ull << 40);
+            options.play.softNodes = number;
+        } else if (std::strcmp(name, "--seed") == 0) {
+            ok = readCount(value, options.seed);
+        } else if (std::strcmp(name, "--out") == 0) {
+            ok = value && *value;
+            if (ok) options.outFolder = value;
+        } else if (std::strcmp(name, "--chess960") == 0) {
+            ok = readFraction(value, options.play.chess960Share);
+        } else if (std::strcmp(name, "--syzygy") == 0) {
+            ok = value && *value;
+            if (ok) options.syzygyPath = value;
+        } else if (std::strcmp(name, "--hash") == 0) {
+            ok = readCount(value, number) && number >= 1 && number <= 4096;
+            options.hashMegabytes = static_cast<int>(number);
+        } else if (std::strcmp(name, "--progress") == 0) {
+            ok = readSeconds(value, options.progressSeconds);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", name);
+            return false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "option %s needs a valid value\n", name);
+            return false;
+        }
+        i++;
+    }
+    if (options.games && options.positions) {
+        std::fprintf(stderr, "give --games or --positions, not both\n");
+        return false;
+    }
+    if (!options.games && !options.positions) options.games = DEFAULT_GAMES;
+    return true;
+}
+
+// One less than the cores by default, never more than the cores.
+int chooseWorkerCount(int requested) {
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (cores < 1) cores = 1;
+    if (requested == 0) return cores > 1 ? cores - 1 : 1;
+    if (requested > cores) {
+        std::fprintf(stderr, "%d workers asked for, %d cores: running %d\n", requested, cores, cores);
+        return cores;
+    }
+    return requested;
+}
+
+int runDump(int argc, char** argv) {
+    uint64_t limit = 0;
+    int files = 0;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--limit") == 0) {
+            if (!readCount(i + 1 < argc ? argv[i + 1] : nullptr, limit)) {
+                printUsage();
+                return 2;
+            }
+            i++;
+        }
+    }
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--limit") == 0) {
+            i++;
+            continue;
+        }
+        files++;
+        if (dumpRecordFile(argv[i], limit, stdout) < 0) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 1;
+        }
+    }
+    if (files == 0) printUsage();
+    return files == 0 ? 2 : 0;
+}
+
+// A worker file that already holds records would get the same games again from the same seed.
+void warnAboutRepeatedSeed(const GeneratorOptions& options, int workers) {
+    for (int i = 0; i < workers; i++) {
+        std::error_code error;
+        std::string path = workerFilePath(options, i);
+        if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) > 0) {
+            std::fprintf(stderr,
+                         "warning: %s already holds records; this seed replays the same games (use another --seed)\n",
+                         path.c_str());
+            return;
+        }
+    }
+}
+
+int runGenerator(int argc, char** argv) {
+    GeneratorOptions options;
+    if (!readOptions(argc, argv, options)) {
+        printUsage();
+        return 2;
+    }
+    int workers = chooseWorkerCount(options.workers);
+    std::error_code error;
+    std::filesystem::create_directories(options.outFolder, error);
+    if (error) {
+        std::fprintf(stderr, "cannot create %s: %s\n", options.outFolder.c_str(), error.message().c_str());
+        return 1;
+    }
+    warnAboutRepeatedSeed(options, workers);
+
+    initBoardTables();
+    initLMRTable();
+    initZobrist();
+    if (!options.syzygyPath.empty()) {
+        init_tb(options.syzygyPath.c_str());
+        options.play.useTablebases = TB_LARGEST > 0;
+    }
+    std::printf("datagen: %d workers, %llu nodes a move (hard %llu), seed %llu, %s %llu, chess960 share %.2f, "
+                "tablebases %s, out %s\n",
+                workers, static_cast<unsigned long long>(options.play.softNodes),
+                static_cast<unsigned long long>(options.play.softNodes * options.play.hardNodeFactor),
+                static_cast<unsigned long long>(options.seed), options.games ? "games" : "positions",
+                static_cast<unsigned long long>(options.games ? options.games : options.positions),
+                options.play.chess960Share, options.play.useTablebases ? "on" : "off", options.outFolder.c_str());
+    return runWorkerProcesses(options, workers) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "dump") == 0) return runDump(argc, argv);
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printUsage();
+        return 0;
+    }
+    return runGenerator(argc, argv);
+}

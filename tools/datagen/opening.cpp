@@ -1,0 +1,90 @@
+// Random openings for self-play.
+#include "datagen/opening.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+
+namespace {
+
+uint64_t mixBits(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+int pickBelow(XorShiftRandom& random, int bound) { return static_cast<int>(random.next() % static_cast<uint64_t>(bound)); }
+
+// The n-th still empty file (0-based) of the back rank.
+int nthEmptyFile(const char backRank[8], int n) {
+    for (int file = 0; file < 8; file++)
+        if (!backRank[file] && n-- == 0) return file;
+    return -1;
+}
+
+}  // namespace
+
+XorShiftRandom gameRandom(uint64_t seed, int worker, uint64_t game) {
+    uint64_t state = mixBits(mixBits(mixBits(seed) ^ static_cast<uint64_t>(worker)) ^ game);
+    return XorShiftRandom{state ? state : 1};
+}
+
+void randomBackRank(XorShiftRandom& random, char out[8]) {
+    std::memset(out, 0, 8);
+    out[2 * pickBelow(random, 4)] = 'B';      // a dark square: a1, c1, e1, g1
+    out[2 * pickBelow(random, 4) + 1] = 'B';  // a light square
+    out[nthEmptyFile(out, pickBelow(random, 6))] = 'Q';
+    out[nthEmptyFile(out, pickBelow(random, 5))] = 'N';
+    out[nthEmptyFile(out, pickBelow(random, 4))] = 'N';
+    // The three files left take rook, king, rook in that order.
+    out[nthEmptyFile(out, 0)] = 'R';
+    out[nthEmptyFile(out, 0)] = 'K';
+    out[nthEmptyFile(out, 0)] = 'R';
+}
+
+void backRankFEN(const char backRank[8], char* out) {
+    char black[9], white[9], castling[5];
+    int rooks = 0;
+    for (int file = 0; file < 8; file++) {
+        white[file] = backRank[file];
+        black[file] = static_cast<char>(backRank[file] - 'A' + 'a');
+    }
+    white[8] = black[8] = '\0';
+    // Outer rook first, as the writer of FEN text lists them.
+    for (int file = 7; file >= 0; file--)
+        if (backRank[file] == 'R') castling[rooks++] = static_cast<char>('A' + file);
+    castling[2] = static_cast<char>(castling[0] - 'A' + 'a');
+    castling[3] = static_cast<char>(castling[1] - 'A' + 'a');
+    castling[4] = '\0';
+    std::snprintf(out, 100, "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w %s - 0 1", black, white, castling);
+}
+
+bool playRandomOpening(Board& board, XorShiftRandom& random, int plies, bool chess960) {
+    char fen[100];
+    if (chess960) {
+        char backRank[8];
+        randomBackRank(random, backRank);
+        backRankFEN(backRank, fen);
+        if (!boardFromFEN(board, fen, 1)) return false;
+    } else {
+        boardFromFEN(board, START_FEN, 0);
+    }
+    Move moves[MAX_MOVES];
+    for (int ply = 0; ply <= plies; ply++) {
+        int count = 0;
+        genAllLegalMoves(board, moves, count);
+        if (count == 0) return false;
+        if (ply == plies) return true;
+        UndoRecord undo;
+        applyMove(board, moves[pickBelow(random, count)], undo);
+        trimKeyHistory(board);
+    }
+    return true;
+}
+
+void trimKeyHistory(Board& board) {
+    if (board.fiftyMoveCount == 0) board.historyLength = 0;
+}

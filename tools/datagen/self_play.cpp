@@ -1,0 +1,156 @@
+// One self-play game of the data generator.
+#include "datagen/self_play.h"
+
+#include <cstdlib>
+
+#include "datagen/opening.h"
+#include "moves/makemove.h"
+#include "moves/movegen.h"
+#include "platform/clock.h"
+#include "search/driver.h"
+#include "search/node_steps.h"
+#include "search/pool.h"
+#include "search/tt.h"
+#include "tablebases/tablebases.h"
+
+namespace {
+
+// Runs of plies with a decisive or a dead-level score, White's view.
+struct ScoreRuns {
+    int whiteWinning = 0;
+    int blackWinning = 0;
+    int level = 0;
+};
+
+void freshSearchState(SearchThread* pool) {
+    clearTT();
+    resetThreadPool(pool);
+}
+
+// The score of one silent search, from the side to move's view, with its move.
+int searchPosition(SearchThread* pool, const SelfPlaySettings& settings, const Board& board, Move& best) {
+    SearchLimits limits = moveSearchLimits(settings);
+    Move ponder = MOVE_NONE;
+    int value = VALUE_NONE;
+    // The driver raises the abort flag when it ends; each search starts with it lowered.
+    beginSearchSignals(0);
+    getBestMove(pool, board, limits, &best, &ponder, &value);
+    return value;
+}
+
+// How the rules of the game end the position, with White's result, before any move is searched.
+bool gameEndsByRule(Board& board, SelfPlayGame& game) {
+    Move moves[MAX_MOVES];
+    int count = 0;
+    genAllLegalMoves(board, moves, count);
+    if (count == 0) {
+        game.ending = board.checkers ? GameEnding::CHECKMATE : GameEnding::STALEMATE;
+        game.whiteResult = !board.checkers ? 1 : board.sideToMove == WHITE ? 0 : 2;
+        return true;
+    }
+    if (positionIsDrawn(board, 0)) {
+        game.ending = GameEnding::DRAW_RULE;
+        game.whiteResult = 1;
+        return true;
+    }
+    return false;
+}
+
+// The tables' verdict once few enough pieces remain, read right after a capture or pawn move
+// (with the fifty-move counter at zero the win/draw/loss value is exact).
+bool gameEndsByTablebase(const Board& board, SelfPlayGame& game) {
+    if (board.castlingRooks || board.fiftyMoveCount != 0 || board.enPassant != -1) return false;
+    if (popcount(occupiedSquares(board)) > TB_LARGEST) return false;
+    int success = 0;
+    int wdl = probeWDLForSearch(board, &success);
+    if (!success) return false;
+    int sideResult = wdl >= 2 ? 2 : wdl <= -2 ? 0 : 1;
+    game.whiteResult = board.sideToMove == WHITE ? sideResult : 2 - sideResult;
+    game.ending = GameEnding::TABLEBASE;
+    return true;
+}
+
+// Updates the runs with one more score; true when they end the game.
+bool gameEndsByScore(ScoreRuns& runs, int whiteScore, const Board& board, SelfPlayGame& game) {
+    runs.whiteWinning = whiteScore >= WIN_SCORE ? runs.whiteWinning + 1 : 0;
+    runs.blackWinning = whiteScore <= -WIN_SCORE ? runs.blackWinning + 1 : 0;
+    bool late = board.fullMoveNumber > DRAW_FROM_MOVE;
+    runs.level = late && std::abs(whiteScore) <= DRAW_SCORE ? runs.level + 1 : 0;
+    if (runs.whiteWinning >= WIN_PLIES || runs.blackWinning >= WIN_PLIES) {
+        game.whiteResult = runs.whiteWinning >= WIN_PLIES ? 2 : 0;
+        game.ending = GameEnding::WIN_SCORE;
+        return true;
+    }
+    if (runs.level >= DRAW_PLIES) {
+        game.whiteResult = 1;
+        game.ending = GameEnding::DRAW_SCORE;
+        return true;
+    }
+    return false;
+}
+
+bool positionIsKept(const Board& board, Move best, int value) {
+    return !board.checkers && moveIsQuiet(board, best) && std::abs(value) < MATE_RANGE;
+}
+
+}  // namespace
+
+SearchLimits moveSearchLimits(const SelfPlaySettings& settings) {
+    SearchLimits limits{};
+    limits.startTime = static_cast<double>(tickCount());
+    limits.multiPV = 1;
+    limits.softNodeLimit = settings.softNodes;
+    limits.nodeLimit = settings.softNodes * settings.hardNodeFactor;
+    limits.silent = 1;
+    return limits;
+}
+
+bool moveIsQuiet(const Board& board, Move move) {
+    int kind = kindOf(move);
+    if (kind == MOVE_CASTLE) return true;
+    return kind == MOVE_NORMAL && board.pieceAt[toSquare(move)] == EMPTY;
+}
+
+void chooseOpening(SearchThread* pool, const SelfPlaySettings& settings, XorShiftRandom& random, int worker,
+                   int workers, Board& board) {
+    for (;;) {
+        bool chess960 = static_cast<double>(random.next() >> 11) * 0x1.0p-53 < settings.chess960Share;
+        int plies = OPENING_PLIES + static_cast<int>(random.next() & 1);
+        if (!playRandomOpening(board, random, plies, chess960)) continue;
+        if (board.key % static_cast<uint64_t>(workers) != static_cast<uint64_t>(worker)) continue;
+        freshSearchState(pool);
+        Move best = MOVE_NONE;
+        int value = searchPosition(pool, settings, board, best);
+        if (value != VALUE_NONE && std::abs(value) <= OPENING_SCORE) return;
+    }
+}
+
+void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, const Board& start, SelfPlayGame& game) {
+    freshSearchState(pool);
+    game.records.clear();
+    game.whiteResult = 1;
+    game.ending = GameEnding::PLY_CAP;
+    Board board = start;
+    int plies = 2 * (board.fullMoveNumber - 1) + board.sideToMove;
+    ScoreRuns runs;
+    for (; plies < GAME_PLY_CAP; plies++) {
+        if (gameEndsByRule(board, game)) break;
+        if (settings.useTablebases && gameEndsByTablebase(board, game)) break;
+        Move best = MOVE_NONE;
+        int value = searchPosition(pool, settings, board, best);
+        if (value != VALUE_NONE) {
+            int whiteScore = board.sideToMove == WHITE ? value : -value;
+            if (positionIsKept(board, best, value)) {
+                TrainingRecord record;
+                packTrainingRecord(board, whiteScore, 1, record);
+                game.records.push_back(record);
+            }
+            if (gameEndsByScore(runs, whiteScore, board, game)) break;
+        }
+        UndoRecord undo;
+        applyMove(board, best, undo);
+        trimKeyHistory(board);
+    }
+    game.plies = plies;
+    for (TrainingRecord& record : game.records) record.result = static_cast<uint8_t>(game.whiteResult);
+}

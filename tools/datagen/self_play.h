@@ -1,0 +1,59 @@
+// One self-play game of the data generator: the opening, the searched moves, the adjudication
+// and the positions kept as training records.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "board/board.h"
+#include "board/xorshift.h"
+#include "search/thread.h"
+#include "training/training_record.h"
+
+struct SelfPlaySettings {
+    uint64_t softNodes = 5000;   // no new depth starts past this many nodes
+    uint64_t hardNodeFactor = 10;  // the search stops at softNodes times this
+    double chess960Share = 0;    // the share of games started from a random Chess960 position
+    bool useTablebases = false;  // adjudicate by the tables once few enough pieces remain
+};
+
+// Every rule that ends a game, and how the generator tells them apart in its counts.
+enum class GameEnding { CHECKMATE, STALEMATE, DRAW_RULE, TABLEBASE, WIN_SCORE, DRAW_SCORE, PLY_CAP };
+
+struct SelfPlayGame {
+    std::vector<TrainingRecord> records;  // the kept positions, with the game's result filled in
+    int whiteResult = 1;                  // 0 lost, 1 drawn, 2 won, for White
+    int plies = 0;                        // from the start position, the opening included
+    GameEnding ending = GameEnding::PLY_CAP;
+};
+
+// Adjudication: a score this large (White's view, either sign) for WIN_PLIES plies in a row wins;
+// a score this small for DRAW_PLIES plies in a row from move DRAW_FROM_MOVE on draws.
+constexpr int WIN_SCORE = 2500;
+constexpr int WIN_PLIES = 4;
+constexpr int DRAW_SCORE = 10;
+constexpr int DRAW_PLIES = 12;
+constexpr int DRAW_FROM_MOVE = 40;
+constexpr int GAME_PLY_CAP = 400;
+// Openings: OPENING_PLIES or one more random plies, kept when a search scores them this close.
+constexpr int OPENING_PLIES = 8;
+constexpr int OPENING_SCORE = 400;
+
+// Scores this far from zero are mates or tablebase wins, never kept.
+constexpr int MATE_RANGE = MATE_LIMIT - MAX_PLY;
+
+// The limits of one silent searched move.
+SearchLimits moveSearchLimits(const SelfPlaySettings& settings);
+
+// True when `move` neither captures nor promotes (castling is quiet).
+bool moveIsQuiet(const Board& board, Move move);
+
+// Finds an opening for game `game` of worker `worker` of `workers`: random plies drawn from the
+// game's generator until the position is playable, scores within OPENING_SCORE, and belongs to
+// this worker (its key modulo the worker count), so that no two workers play the same opening.
+// Clears the table and the pool's learning tables before each test search.
+void chooseOpening(SearchThread* pool, const SelfPlaySettings& settings, XorShiftRandom& random, int worker,
+                   int workers, Board& board);
+
+// Plays the game from `start` to its end, the table and the pool fresh.
+void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, const Board& start, SelfPlayGame& game);

@@ -1,0 +1,159 @@
+// The generator's worker processes on POSIX systems: fork, memory shared for the counts, signals.
+#include "datagen/worker_processes.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/threads.h"
+
+namespace {
+
+std::atomic<int> STOP_REQUESTED{0};
+
+// The first signal asks for a stop after the games in progress; a second one ends at once.
+void requestStop(int) {
+    if (STOP_REQUESTED.exchange(1)) _exit(130);
+}
+
+void catchStopSignals() {
+    struct sigaction action{};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+struct WorkerRun {
+    const GeneratorOptions* options;
+    int worker;
+    int workers;
+    WorkerCounts* counts;
+    bool succeeded;
+};
+
+void runWorkerThread(void* argument) {
+    WorkerRun& run = *static_cast<WorkerRun*>(argument);
+    run.succeeded = runWorker(*run.options, run.worker, run.workers, *run.counts, STOP_REQUESTED);
+}
+
+// The body of a worker process: the game loop on a thread with a search-sized stack.
+[[noreturn]] void workerProcess(const GeneratorOptions& options, int worker, int workers, WorkerCounts& counts) {
+    WorkerRun run{&options, worker, workers, &counts, false};
+    PlatformThread thread{};
+    if (startThread(thread, runWorkerThread, &run)) joinThread(thread);
+    else std::fprintf(stderr, "worker %d: cannot start its thread\n", worker);
+    counts.finished.store(run.succeeded ? 1 : 2);
+    std::fflush(stderr);
+    _exit(run.succeeded ? 0 : 1);
+}
+
+struct Totals {
+    uint64_t games = 0, positions = 0, plies = 0, whiteWins = 0, draws = 0, blackWins = 0;
+};
+
+Totals sumCounts(const WorkerCounts* counts, int workers) {
+    Totals t;
+    for (int i = 0; i < workers; i++) {
+        t.games += counts[i].games.load();
+        t.positions += counts[i].positions.load();
+        t.plies += counts[i].plies.load();
+        t.whiteWins += counts[i].whiteWins.load();
+        t.draws += counts[i].draws.load();
+        t.blackWins += counts[i].blackWins.load();
+    }
+    return t;
+}
+
+double share(uint64_t part, uint64_t whole) { return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0; }
+
+void printProgress(const Totals& t, double seconds) {
+    std::printf("games %llu positions %llu (%.0f/s) white %.1f%% draw %.1f%% black %.1f%% time %.0fs\n",
+                static_cast<unsigned long long>(t.games), static_cast<unsigned long long>(t.positions),
+                seconds > 0 ? static_cast<double>(t.positions) / seconds : 0.0, share(t.whiteWins, t.games),
+                share(t.draws, t.games), share(t.blackWins, t.games), seconds);
+    std::fflush(stdout);
+}
+
+void printSummary(const Totals& t, double seconds, int workers) {
+    double perSecond = seconds > 0 ? static_cast<double>(t.positions) / seconds : 0.0;
+    std::printf("summary: games %llu positions %llu white %.1f%% draw %.1f%% black %.1f%% mean game length %.1f plies\n",
+                static_cast<unsigned long long>(t.games), static_cast<unsigned long long>(t.positions),
+                share(t.whiteWins, t.games), share(t.draws, t.games), share(t.blackWins, t.games),
+                t.games ? static_cast<double>(t.plies) / static_cast<double>(t.games) : 0.0);
+    std::printf("summary: %.1f s, %.0f positions/s, %.1f positions/s per worker (%d workers)\n", seconds, perSecond,
+                perSecond / workers, workers);
+    std::fflush(stdout);
+}
+
+void sleepMilliseconds(long ms) {
+    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+bool runWorkerProcesses(const GeneratorOptions& options, int workers) {
+    void* shared = mmap(nullptr, sizeof(WorkerCounts) * static_cast<size_t>(workers), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        std::fprintf(stderr, "cannot map the workers' counts\n");
+        return false;
+    }
+    WorkerCounts* counts = static_cast<WorkerCounts*>(shared);
+    for (int i = 0; i < workers; i++) new (&counts[i]) WorkerCounts{};
+    catchStopSignals();
+    std::fflush(stdout);
+    std::fflush(stderr);
+
+    double start = static_cast<double>(tickCount());
+    std::vector<pid_t> children;
+    bool failed = false;
+    for (int i = 0; i < workers && !failed; i++) {
+        pid_t pid = fork();
+        if (pid == 0) workerProcess(options, i, workers, counts[i]);
+        if (pid < 0) {
+            std::fprintf(stderr, "cannot start worker %d\n", i);
+            failed = true;
+            STOP_REQUESTED.store(1);
+        } else {
+            children.push_back(pid);
+        }
+    }
+
+    double lastReport = start;
+    size_t running = children.size();
+    bool stopPassedOn = false;
+    while (running > 0) {
+        sleepMilliseconds(100);
+        // A stop asked of the parent alone (SIGTERM to its pid) reaches the workers too.
+        if (STOP_REQUESTED.load() && !stopPassedOn) {
+            for (pid_t pid : children)
+                if (pid > 0) kill(pid, SIGTERM);
+            stopPassedOn = true;
+        }
+        for (pid_t& pid : children) {
+            if (pid <= 0) continue;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) != pid) continue;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+            pid = 0;
+            running--;
+        }
+        double now = static_cast<double>(tickCount());
+        if (options.progressSeconds > 0 && now - lastReport >= options.progressSeconds * 1000 && running > 0) {
+            printProgress(sumCounts(counts, workers), (now - start) / 1000);
+            lastReport = now;
+        }
+    }
+    printSummary(sumCounts(counts, workers), (static_cast<double>(tickCount()) - start) / 1000, workers);
+    munmap(shared, sizeof(WorkerCounts) * static_cast<size_t>(workers));
+    return !failed;
+}
