@@ -1,0 +1,207 @@
+// The trainer: inputs and targets from records, learning on a small generated set, the quantised
+// export against the float model, and checkpoints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "train/checkpoint.h"
+#include "train/quantise.h"
+#include "train/record_order.h"
+#include "train/training_loop.h"
+#include "train/integer_evaluation.h"
+#include "train/random_records.h"
+
+namespace {
+
+#if defined(MORVANE_SANITIZED)
+constexpr size_t RecordCount = 1500;
+constexpr int Epochs = 3;
+#else
+constexpr size_t RecordCount = 6000;
+constexpr int Epochs = 8;
+#endif
+
+TrainingRecord recordOf(const char* fen, int whiteScore, int whiteResult) {
+    Board board;
+    EXPECT_TRUE(boardFromFEN(board, fen, 0)) << fen;
+    TrainingRecord record;
+    packTrainingRecord(board, whiteScore, whiteResult, record);
+    return record;
+}
+
+std::vector<uint16_t> sorted(const uint16_t* features, int count) {
+    std::vector<uint16_t> v(features, features + count);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// A small run on one thread: the same seed, the same net.
+struct SmallRun {
+    std::vector<TrainingRecord> data = randomGameRecords(0x5eed, RecordCount);
+    RecordCollection records;
+    std::vector<uint32_t> training, validation;
+    TrainingSettings settings;
+    TrainingState state;
+
+    SmallRun() {
+        addRecordSpan(records, data.data(), data.size());
+        training = allRecordNumbers(records.total);
+        shuffleRecordNumbers(training, 7);
+        holdOut(training, 0.2, validation);
+        settings.threads = 1;
+        settings.batchSize = 128;
+        settings.schedule.rate = 0.003f;
+        settings.schedule.warmupSteps = 10;
+        settings.schedule.stepsPerEpoch = (training.size() + 127) / 128;
+        settings.schedule.totalSteps = settings.schedule.stepsPerEpoch * Epochs;
+        initialiseNetwork(state.parameters.data(), 11);
+    }
+    void train(int epochs) {
+        for (int e = 1; e <= epochs; e++) {
+            shuffleRecordNumbers(training, epochSeed(3, e));
+            trainEpoch(state, records, training, settings, nullptr);
+        }
+    }
+    double validationLoss() const { return measureLoss(state.parameters.data(), records, validation, settings).loss; }
+};
+
+}  // namespace
+
+// The network sees the board from the side to move: a position and its colour-flipped mirror
+// (Black to move) give the same inputs and the same target.
+TEST(TrainingSample, SideToMovePerspective) {
+    TargetBlend blend{0.25f, 0.9f};
+    TrainingSample white, black;
+    ASSERT_TRUE(sampleFromRecord(recordOf("r3k2r/ppq2ppp/2n5/3pP3/8/2N2N2/PPP2PPP/R2QK2R w KQkq - 0 1", 120, 2),
+                                 blend, white));
+    ASSERT_TRUE(sampleFromRecord(recordOf("r2qk2r/ppp2ppp/2n2n2/8/3Pp3/2N5/PPQ2PPP/R3K2R b KQkq - 0 1", -120, 0),
+                                 blend, black));
+    ASSERT_EQ(white.featureCount, black.featureCount);
+    EXPECT_EQ(sorted(white.ours, white.featureCount), sorted(black.ours, black.featureCount));
+    EXPECT_EQ(sorted(white.theirs, white.featureCount), sorted(black.theirs, black.featureCount));
+    EXPECT_FLOAT_EQ(white.target, black.target);
+    EXPECT_FLOAT_EQ(white.target, 0.25f * 1.0f + 0.75f * expectedResult(0.9f, 120));
+}
+
+TEST(TrainingSample, TargetBlendsResultAndScore) {
+    struct Case {
+        int whiteScore, whiteResult;
+        float lambda, expected;
+    };
+    const Case cases[] = {
+        {0, 2, 1.0f, 1.0f},  {0, 1, 1.0f, 0.5f},   {0, 0, 1.0f, 0.0f},
+        {0, 2, 0.0f, 0.5f},  {0, 0, 0.5f, 0.25f},  {400, 1, 0.0f, 1.0f / (1.0f + std::pow(10.0f, -0.9f))},
+    };
+    for (const Case& c : cases) {
+        TrainingSample sample;
+        TrainingRecord record = recordOf("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", c.whiteScore, c.whiteResult);
+        ASSERT_TRUE(sampleFromRecord(record, {c.lambda, 0.9f}, sample));
+        // Black to move: the side to move's target is White's mirrored.
+        EXPECT_NEAR(sample.target, 1.0f - c.expected, 1e-6) << c.whiteScore << " " << c.whiteResult << " " << c.lambda;
+    }
+}
+
+// A damaged file's records are left out, never read as pieces beyond the king.
+TEST(TrainingSample, DamagedRecordsAreRefused) {
+    TrainingRecord good = recordOf("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 30, 1);
+    TrainingSample sample;
+    EXPECT_TRUE(sampleFromRecord(good, {0.5f, 0.9f}, sample));
+    TrainingRecord badPiece = good, badSide = good, badResult = good;
+    badPiece.pieces[0] = 0x77;
+    badSide.sideToMove = 2;
+    badResult.result = 3;
+    for (const TrainingRecord& bad : {badPiece, badSide, badResult}) EXPECT_FALSE(sampleFromRecord(bad, {0.5f, 0.9f}, sample));
+}
+
+TEST(Trainer, LossFallsOnGeneratedGames) {
+    SmallRun run;
+    double before = run.validationLoss();
+    run.train(Epochs);
+    double after = run.validationLoss();
+    EXPECT_LT(after, 0.6 * before) << "validation loss " << before << " -> " << after;
+}
+
+// Several threads split every batch the same way each time: the same thread count, the same net.
+TEST(Trainer, ThreadsGiveRepeatableResults) {
+    SmallRun first, second;
+    first.settings.threads = second.settings.threads = 3;
+    first.train(1);
+    second.train(1);
+    EXPECT_EQ(0, std::memcmp(first.state.parameters.data(), second.state.parameters.data(), PARAMETER_COUNT * sizeof(float)));
+}
+
+// The exported file, read back, evaluates every held-out position as the float model does,
+// within the rounding of its weights: an output weight moves by up to 1/128 (3 centipawns for a
+// fully active neuron), a feature weight by up to 1/362, and the hundreds of active neurons add
+// these up like a random walk, to a few centipawns on average and some tens at worst. A wrong
+// input row, perspective or scale is off by hundreds.
+TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
+    SmallRun run;
+    run.train(Epochs);
+    std::string path = ::testing::TempDir() + "morvane_train_test.nnue";
+    ASSERT_TRUE(exportNetwork(run.state.parameters.data(), path.c_str()));
+    std::vector<unsigned char> image(NNUE_FILE_BYTES + 1);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    image.resize(std::fread(image.data(), 1, image.size(), file));
+    std::fclose(file);
+    std::remove(path.c_str());
+    auto net = std::make_unique<NetWeights>();
+    ASSERT_EQ(readNet(image.data(), image.size(), *net), NET_OK);
+
+    constexpr double WorstCentipawns = 50, MeanCentipawns = 10;
+    double worst = 0, total = 0, spread = 0;
+    HiddenLayer hidden;
+    for (uint32_t index : run.validation) {
+        TrainingSample sample;
+        ASSERT_TRUE(sampleFromRecord(recordAt(run.records, index), run.settings.blend, sample));
+        double model = forwardPass(run.state.parameters.data(), sample, hidden) * NNUE_SCALE;
+        double difference = std::fabs(model - integerEvaluation(*net, sample));
+        worst = std::max(worst, difference);
+        total += difference;
+        spread += std::fabs(model);
+    }
+    double mean = total / run.validation.size();
+    EXPECT_LE(worst, WorstCentipawns);
+    EXPECT_LE(mean, MeanCentipawns);
+    // A net that learnt something: its outputs are not all near zero.
+    EXPECT_GT(spread / run.validation.size(), 50.0);
+    std::printf("float model against the quantised net: mean %.1f cp, worst %.1f cp\n", mean, worst);
+}
+
+TEST(Trainer, CheckpointsResumeExactly) {
+    SmallRun run;
+    run.train(1);
+    run.state.epochsDone = 1;
+    std::string path = ::testing::TempDir() + "morvane_train_test.checkpoint";
+    ASSERT_TRUE(saveCheckpoint(run.state, path.c_str()));
+    TrainingState loaded;
+    std::string error;
+    ASSERT_TRUE(loadCheckpoint(loaded, path.c_str(), error)) << error;
+    EXPECT_EQ(loaded.epochsDone, 1);
+    EXPECT_EQ(loaded.optimiser.steps, run.state.optimiser.steps);
+    for (auto [a, b] : {std::pair{loaded.parameters.data(), run.state.parameters.data()},
+                        {loaded.optimiser.firstMoment.data(), run.state.optimiser.firstMoment.data()},
+                        {loaded.optimiser.secondMoment.data(), run.state.optimiser.secondMoment.data()}})
+        EXPECT_EQ(0, std::memcmp(a, b, PARAMETER_COUNT * sizeof(float)));
+
+    // One flipped byte, or a cut file, is refused and leaves the state as it was.
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 1000, SEEK_SET);
+    std::fputc(0x5a, file);
+    std::fclose(file);
+    TrainingState untouched;
+    EXPECT_FALSE(loadCheckpoint(untouched, path.c_str(), error));
+    EXPECT_NE(error.find("checksum"), std::string::npos) << error;
+    EXPECT_EQ(untouched.epochsDone, 0);
+    std::remove(path.c_str());
+    EXPECT_FALSE(loadCheckpoint(untouched, path.c_str(), error));
+}

@@ -1,0 +1,22 @@
+// The trainer's full float state after an epoch, to resume from: weights, optimiser moments and
+// how far training had come.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "train/adamw.h"
+#include "train/float_network.h"
+
+struct TrainingState {
+    ParameterArray parameters;
+    AdamWState optimiser;
+    int epochsDone = 0;
+};
+
+// The file: "MRVTRAIN", then little-endian words (version, hidden, epochs done, parameter count),
+// the update count, the three float arrays, and the FNV-1a 64-bit hash of every byte before it.
+bool saveCheckpoint(const TrainingState& state, const char* path);
+// False, with a reason in `error` and `state` untouched, unless the file is a whole checkpoint of
+// a network of this shape.
+bool loadCheckpoint(TrainingState& state, const char* path, std::string& error);

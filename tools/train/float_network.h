@@ -1,0 +1,62 @@
+// The network in 32-bit floats as the trainer holds it: one flat array of parameters, the forward
+// pass and the gradient of one sample.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "eval/nnue/net_format.h"
+#include "train/training_sample.h"
+
+constexpr int HIDDEN = NNUE_HIDDEN;
+
+// Where each block starts in the flat array: the feature rows, the feature bias, the output
+// weights (side to move's half first) and the output bias.
+constexpr size_t FEATURE_WEIGHTS_AT = 0;
+constexpr size_t FEATURE_BIAS_AT = size_t(NNUE_INPUTS) * HIDDEN;
+constexpr size_t OUTPUT_WEIGHTS_AT = FEATURE_BIAS_AT + HIDDEN;
+constexpr size_t OUTPUT_BIAS_AT = OUTPUT_WEIGHTS_AT + 2 * HIDDEN;
+constexpr size_t PARAMETER_COUNT = OUTPUT_BIAS_AT + 1;
+// Rounded up so that every thread's slice of the array can be handled in whole vectors.
+constexpr size_t PARAMETER_SLOTS = (PARAMETER_COUNT + 63) / 64 * 64;
+
+// The largest weights the quantised net can hold: feature weights and biases times QA stay within
+// 358, so that 33 of them keep a 16-bit accumulator safe; output weights times QB within 127.
+constexpr float FEATURE_LIMIT = 1.98f;
+constexpr float OUTPUT_LIMIT = 127.0f / NNUE_QB;
+
+// A 64-byte aligned float array of PARAMETER_SLOTS zeros, owned.
+struct ParameterArray {
+    float* values = nullptr;
+    ParameterArray();
+    ~ParameterArray();
+    ParameterArray(const ParameterArray&) = delete;
+    ParameterArray& operator=(const ParameterArray&) = delete;
+    ParameterArray(ParameterArray&& other) noexcept;
+    ParameterArray& operator=(ParameterArray&& other) noexcept;
+    float* data() { return values; }
+    const float* data() const { return values; }
+};
+
+// Seeded small random feature and output weights, zero biases.
+void initialiseNetwork(float* parameters, uint64_t seed);
+
+// The hidden layer of one sample, side to move first.
+struct HiddenLayer {
+    alignas(64) float accumulator[2][HIDDEN];
+};
+
+// The network's output in units of NNUE_SCALE centipawns, leaving the hidden layer in `hidden`.
+float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden);
+
+// Adds the gradient of the sample's loss to `gradients`, given dLoss/dOutput and its forward pass.
+void addGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
+                 float outputGradient, float* gradients);
+
+// The sample's loss, the squared difference of the expected results, and its derivative by the
+// output (in units of NNUE_SCALE).
+struct SampleLoss {
+    float loss;
+    float outputGradient;
+};
+SampleLoss sampleLoss(float output, float target, float scale);

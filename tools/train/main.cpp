@@ -1,0 +1,224 @@
+// morvane-train: trains the engine's network on the self-play generator's record files and
+// exports the quantised net after every epoch.
+//
+//   morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]
+//                 [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N]
+//                 [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
+//                 [--validation PATH]... [--limit N] [--seed S] [--resume CHECKPOINT]
+//
+// DATA are record files, or folders whose .bin files are record files (the generator's output). The target of a position is
+// lambda x result + (1 - lambda) x expectedResult(K, score), both for the side to move, and the
+// network's output (times 400 centipawns) passes through the same curve; the loss is the mean
+// squared difference. K defaults to the logistic scale morvane-tune fits for the engine's
+// specified evaluation on the tuning positions, so the net's centipawns are the search's.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "train/checkpoint.h"
+#include "train/quantise.h"
+#include "train/record_order.h"
+#include "train/training_loop.h"
+
+namespace {
+
+struct Options {
+    std::vector<std::string> data;
+    std::vector<std::string> validation;
+    std::string output = "train-output";
+    std::string resume;
+    int epochs = 10;
+    double validationFraction = 0.01;
+    uint64_t limit = 0;
+    uint64_t seed = 1;
+    TrainingSettings settings;
+};
+
+const char* const Usage =
+    "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
+    "         [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
+    "         [--gamma G] [--weight-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
+    "         [--seed S] [--resume CHECKPOINT]\n";
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "morvane-train: %s\n", message.c_str());
+    std::exit(1);
+}
+
+double numberArgument(const char* name, const char* text, double low, double high) {
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text, &end);
+    if (errno || end == text || *end || !(value >= low && value <= high))
+        fail(std::string(name) + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
+             ", not \"" + text + "\"");
+    return value;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    TrainingSettings& s = options.settings;
+    s.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        if (arg[0] != '-' || arg[1] != '-') {
+            options.data.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= argc) fail(std::string(arg) + " needs a value\n" + Usage);
+        const char* value = argv[++i];
+        auto number = [&](double low, double high) { return numberArgument(arg, value, low, high); };
+        if (!std::strcmp(arg, "--output")) options.output = value;
+        else if (!std::strcmp(arg, "--resume")) options.resume = value;
+        else if (!std::strcmp(arg, "--validation")) options.validation.push_back(value);
+        else if (!std::strcmp(arg, "--epochs")) options.epochs = static_cast<int>(number(1, 100000));
+        else if (!std::strcmp(arg, "--batch")) s.batchSize = static_cast<int>(number(1, 1 << 24));
+        else if (!std::strcmp(arg, "--threads")) s.threads = static_cast<int>(number(1, 1024));
+        else if (!std::strcmp(arg, "--lambda")) s.blend.lambda = static_cast<float>(number(0, 1));
+        else if (!std::strcmp(arg, "--scale")) s.blend.scale = static_cast<float>(number(0.01, 100));
+        else if (!std::strcmp(arg, "--lr")) s.schedule.rate = static_cast<float>(number(0, 10));
+        else if (!std::strcmp(arg, "--final-lr")) s.schedule.finalFraction = static_cast<float>(number(0, 1));
+        else if (!std::strcmp(arg, "--warmup")) s.schedule.warmupSteps = static_cast<uint64_t>(number(0, 1e12));
+        else if (!std::strcmp(arg, "--step-epochs")) s.schedule.stepEpochs = static_cast<int>(number(1, 100000));
+        else if (!std::strcmp(arg, "--gamma")) s.schedule.gamma = static_cast<float>(number(0, 1));
+        else if (!std::strcmp(arg, "--weight-decay")) s.optimiser.weightDecay = static_cast<float>(number(0, 1));
+        else if (!std::strcmp(arg, "--validation-fraction")) options.validationFraction = number(0, 0.5);
+        else if (!std::strcmp(arg, "--limit")) options.limit = static_cast<uint64_t>(number(0, 4e9));
+        else if (!std::strcmp(arg, "--seed")) options.seed = static_cast<uint64_t>(number(0, 1e18));
+        else if (!std::strcmp(arg, "--schedule")) {
+            if (!std::strcmp(value, "cosine")) s.schedule.kind = SCHEDULE_COSINE;
+            else if (!std::strcmp(value, "step")) s.schedule.kind = SCHEDULE_STEP;
+            else fail("--schedule is cosine or step");
+        } else {
+            fail(std::string("unknown option ") + arg + "\n" + Usage);
+        }
+    }
+    if (options.data.empty()) fail(std::string("no data given\n") + Usage);
+    return options;
+}
+
+RecordCollection openOrFail(const std::vector<std::string>& paths) {
+    RecordCollection records;
+    std::string error;
+    if (!openRecordFiles(paths, records, error)) fail(error);
+    if (records.total >= (uint64_t(1) << 32)) fail("more than 2^32 records; train on fewer at a time");
+    return records;
+}
+
+std::string clockText(double seconds) {
+    long s = std::lround(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
+std::string outputPath(const Options& options, const std::string& name) {
+    return (std::filesystem::path(options.output) / name).string();
+}
+
+// Prints how far the epoch has come at most twice a minute, for epochs that take long.
+struct EpochProgress {
+    int epoch;
+    uint64_t positions;
+    uint64_t start;
+    uint64_t lastPrint;
+    void operator()(uint64_t done) {
+        uint64_t now = tickCount();
+        if (now - lastPrint < 30000 || done >= positions) return;
+        lastPrint = now;
+        double seconds = double(now - start) / 1000.0;
+        std::printf("  epoch %d: %.1f%%, %.0f positions/s, epoch ends in %s\n", epoch, 100.0 * done / positions,
+                    done / seconds, clockText(seconds * (positions - done) / done).c_str());
+        std::fflush(stdout);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parseOptions(argc, argv);
+    TrainingSettings& settings = options.settings;
+
+    RecordCollection records = openOrFail(options.data);
+    uint64_t used = options.limit ? std::min(options.limit, records.total) : records.total;
+    std::vector<uint32_t> training = allRecordNumbers(used), validation;
+    shuffleRecordNumbers(training, options.seed);
+    RecordCollection validationFiles;
+    const RecordCollection* validationRecords = &records;
+    if (!options.validation.empty()) {
+        validationFiles = openOrFail(options.validation);
+        validationRecords = &validationFiles;
+        validation = allRecordNumbers(validationFiles.total);
+    } else {
+        holdOut(training, options.validationFraction, validation);
+    }
+    if (training.empty()) fail("no training records in the data");
+
+    std::error_code code;
+    std::filesystem::create_directories(options.output, code);
+    if (code) fail("cannot create " + options.output + ": " + code.message());
+
+    uint64_t batch = static_cast<uint64_t>(settings.batchSize);
+    settings.schedule.stepsPerEpoch = (training.size() + batch - 1) / batch;
+    settings.schedule.totalSteps = settings.schedule.stepsPerEpoch * static_cast<uint64_t>(options.epochs);
+
+    TrainingState state;
+    initialiseNetwork(state.parameters.data(), options.seed);
+    if (!options.resume.empty()) {
+        std::string error;
+        if (!loadCheckpoint(state, options.resume.c_str(), error)) fail(error);
+        // Each epoch's order is the previous one shuffled again, so a resumed run replays them.
+        for (int e = 1; e <= state.epochsDone; e++) shuffleRecordNumbers(training, epochSeed(options.seed, e));
+        std::printf("resumed from %s after epoch %d\n", options.resume.c_str(), state.epochsDone);
+    }
+
+    std::printf("records: %" PRIu64 " in %zu files; training %zu, validation %zu\n", records.total,
+                records.files.size(), training.size(), validation.size());
+    std::printf("network: 768 -> %d x 2 -> 1; threads %d, batch %d, epochs %d, lambda %.2f, scale %.4f\n", HIDDEN,
+                settings.threads, settings.batchSize, options.epochs, settings.blend.lambda, settings.blend.scale);
+    std::printf("AdamW: rate %g (%s), warm-up %" PRIu64 " batches, weight decay %g\n", settings.schedule.rate,
+                settings.schedule.kind == SCHEDULE_COSINE ? "cosine" : "step", settings.schedule.warmupSteps,
+                settings.optimiser.weightDecay);
+    std::fflush(stdout);
+
+    double secondsTraining = 0;
+    int epochsRun = 0;
+    for (int epoch = state.epochsDone + 1; epoch <= options.epochs; epoch++) {
+        shuffleRecordNumbers(training, epochSeed(options.seed, epoch));
+        uint64_t start = tickCount();
+        EpochProgress progress{epoch, training.size(), start, start};
+        LossReport trained = trainEpoch(state, records, training, settings, std::ref(progress));
+        double seconds = std::max(1e-3, double(tickCount() - start) / 1000.0);
+        LossReport validated = measureLoss(state.parameters.data(), *validationRecords, validation, settings);
+        state.epochsDone = epoch;
+        secondsTraining += seconds;
+        epochsRun++;
+        double left = secondsTraining / epochsRun * (options.epochs - epoch);
+        std::printf("epoch %d/%d  positions/s %.0f  training loss %.6f  validation loss %.6f  time left %s\n", epoch,
+                    options.epochs, double(training.size()) / seconds, trained.loss, validated.loss,
+                    clockText(left).c_str());
+        if (trained.skipped) std::printf("  %" PRIu64 " damaged records left out\n", trained.skipped);
+        std::string name = "epoch-" + std::to_string(epoch);
+        if (!exportNetwork(state.parameters.data(), outputPath(options, name + ".nnue").c_str()))
+            fail("cannot write " + outputPath(options, name + ".nnue"));
+        if (!saveCheckpoint(state, outputPath(options, name + ".checkpoint").c_str()))
+            fail("cannot write " + outputPath(options, name + ".checkpoint"));
+        std::fflush(stdout);
+    }
+    std::string final = outputPath(options, "final.nnue");
+    if (!exportNetwork(state.parameters.data(), final.c_str())) fail("cannot write " + final);
+    std::printf("net written to %s\n", final.c_str());
+    closeRecordFiles(records);
+    closeRecordFiles(validationFiles);
+    return 0;
+}

@@ -1,0 +1,12 @@
+// The float network rounded into the quantised net the engine reads.
+#pragma once
+
+#include "eval/nnue/net_format.h"
+
+// Feature weights and biases times QA, output weights times QB, the output bias times QA * QB,
+// each rounded to the nearest integer and held inside the limits the trainer clips to.
+void quantiseNetwork(const float* parameters, NetWeights& out);
+
+// Writes the quantised net to `path` (through a temporary file, so a reader never sees half a
+// net); false on a write error.
+bool exportNetwork(const float* parameters, const char* path);

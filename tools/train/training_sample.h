@@ -1,0 +1,28 @@
+// A training record as the network sees it: the active inputs of both perspectives, the side to
+// move's first, and the expected result it is trained towards.
+#pragma once
+
+#include <cstdint>
+
+#include "training/training_record.h"
+
+// The logistic curve that maps a centipawn score to an expected result; `scale` is the fitted
+// steepness (the same curve and scale for the network's output and for the record's score).
+float expectedResult(float scale, float centipawns);
+
+// How the target blends the game's result with the search's score.
+struct TargetBlend {
+    float lambda;  // weight of the game result; 1 - lambda goes to the score
+    float scale;   // the logistic scale of expectedResult
+};
+
+struct TrainingSample {
+    int featureCount;       // pieces on the board, the same for both perspectives
+    uint16_t ours[32];      // input rows of the side to move's perspective
+    uint16_t theirs[32];    // input rows of the other side's perspective
+    float target;           // expected result for the side to move, 0 .. 1
+};
+
+// Fills `out` from a record; false when the record holds a piece code, side or result that no
+// position has (a damaged file), which is then left out of training.
+bool sampleFromRecord(const TrainingRecord& record, const TargetBlend& blend, TrainingSample& out);
