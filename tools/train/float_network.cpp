@@ -1,5 +1,4 @@
-// The float network's forward pass and gradient, written as fixed-length loops over the hidden
-// layer so that the compiler turns them into vector code.
+// The float network's forward pass and gradient, in vector code over the hidden layer.
 #include "train/float_network.h"
 
 #include <algorithm>
@@ -36,60 +35,94 @@ void initialiseNetwork(float* parameters, uint64_t seed) {
 
 namespace {
 
-inline float clipped(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
+// Eight floats at once in the compiler's vector type (one AVX register where there is one); the
+// hidden layer is 32 of them, and a block of 8 stays in registers while the rows stream past.
+typedef float Lanes __attribute__((vector_size(32), aligned(32), __may_alias__));
+constexpr int LANES = 8;
+constexpr int VECTORS = HIDDEN / LANES;
+constexpr int BLOCK = 8;
+static_assert(HIDDEN % (LANES * BLOCK) == 0, "the hidden layer is a whole number of register blocks");
+
+inline const Lanes* lanesAt(const float* p) { return reinterpret_cast<const Lanes*>(p); }
+inline Lanes* lanesAt(float* p) { return reinterpret_cast<Lanes*>(p); }
+
+inline Lanes clipped(Lanes x) {
+    const Lanes zero = {}, one = zero + 1.0f;
+    x = x > zero ? x : zero;
+    return x < one ? x : one;
+}
+
+// One perspective's accumulator: the bias plus the rows of its inputs.
+void accumulate(const float* parameters, const uint16_t* features, int count, float* out) {
+    const Lanes* bias = lanesAt(parameters + FEATURE_BIAS_AT);
+    for (int block = 0; block < VECTORS; block += BLOCK) {
+        Lanes sum[BLOCK];
+#pragma GCC unroll 8
+        for (int k = 0; k < BLOCK; k++) sum[k] = bias[block + k];
+        for (int n = 0; n < count; n++) {
+            const Lanes* row = lanesAt(parameters + size_t(features[n]) * HIDDEN) + block;
+#pragma GCC unroll 8
+            for (int k = 0; k < BLOCK; k++) sum[k] += row[k];
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < BLOCK; k++) lanesAt(out)[block + k] = sum[k];
+    }
+}
+
+// Adds `delta` to the gradient rows of one perspective's inputs.
+void scatter(const float* delta, const uint16_t* features, int count, float* gradients) {
+    for (int block = 0; block < VECTORS; block += BLOCK) {
+        Lanes d[BLOCK];
+#pragma GCC unroll 8
+        for (int k = 0; k < BLOCK; k++) d[k] = lanesAt(delta)[block + k];
+        for (int n = 0; n < count; n++) {
+            Lanes* row = lanesAt(gradients + size_t(features[n]) * HIDDEN) + block;
+#pragma GCC unroll 8
+            for (int k = 0; k < BLOCK; k++) row[k] += d[k];
+        }
+    }
+}
 
 }  // namespace
 
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden) {
-    float* ours = hidden.accumulator[0];
-    float* theirs = hidden.accumulator[1];
-    const float* bias = parameters + FEATURE_BIAS_AT;
-    for (int i = 0; i < HIDDEN; i++) ours[i] = theirs[i] = bias[i];
-    for (int n = 0; n < sample.featureCount; n++) {
-        const float* ourRow = parameters + size_t(sample.ours[n]) * HIDDEN;
-        const float* theirRow = parameters + size_t(sample.theirs[n]) * HIDDEN;
-        for (int i = 0; i < HIDDEN; i++) {
-            ours[i] += ourRow[i];
-            theirs[i] += theirRow[i];
+    accumulate(parameters, sample.ours, sample.featureCount, hidden.accumulator[0]);
+    accumulate(parameters, sample.theirs, sample.featureCount, hidden.accumulator[1]);
+    const Lanes* weights = lanesAt(parameters + OUTPUT_WEIGHTS_AT);
+    Lanes total = {};
+    for (int p = 0; p < 2; p++) {
+        const Lanes* accumulator = lanesAt(hidden.accumulator[p]);
+        for (int v = 0; v < VECTORS; v++) {
+            Lanes a = clipped(accumulator[v]);
+            total += a * a * weights[p * VECTORS + v];
         }
     }
-    const float* weights = parameters + OUTPUT_WEIGHTS_AT;
-    float lanes[16] = {};
-    for (int i = 0; i < HIDDEN; i += 16)
-        for (int k = 0; k < 16; k++) {
-            float a = clipped(ours[i + k]), b = clipped(theirs[i + k]);
-            lanes[k] += a * a * weights[i + k] + b * b * weights[HIDDEN + i + k];
-        }
     float sum = parameters[OUTPUT_BIAS_AT];
-    for (float lane : lanes) sum += lane;
+    for (int k = 0; k < LANES; k++) sum += total[k];
     return sum;
 }
 
 void addGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
                  float outputGradient, float* gradients) {
-    const float* ours = hidden.accumulator[0];
-    const float* theirs = hidden.accumulator[1];
-    const float* weights = parameters + OUTPUT_WEIGHTS_AT;
-    float* weightGradients = gradients + OUTPUT_WEIGHTS_AT;
-    float* biasGradients = gradients + FEATURE_BIAS_AT;
+    const Lanes* weights = lanesAt(parameters + OUTPUT_WEIGHTS_AT);
+    Lanes* weightGradients = lanesAt(gradients + OUTPUT_WEIGHTS_AT);
+    Lanes* biasGradients = lanesAt(gradients + FEATURE_BIAS_AT);
     gradients[OUTPUT_BIAS_AT] += outputGradient;
-    alignas(64) float ourDelta[HIDDEN];
-    alignas(64) float theirDelta[HIDDEN];
-    for (int i = 0; i < HIDDEN; i++) {
-        float a = clipped(ours[i]), b = clipped(theirs[i]);
-        weightGradients[i] += outputGradient * a * a;
-        weightGradients[HIDDEN + i] += outputGradient * b * b;
-        // d/dx clamp(x, 0, 1)^2 is 2x inside the line and 0 outside.
-        ourDelta[i] = ours[i] < 1.0f ? 2.0f * a * outputGradient * weights[i] : 0.0f;
-        theirDelta[i] = theirs[i] < 1.0f ? 2.0f * b * outputGradient * weights[HIDDEN + i] : 0.0f;
-        biasGradients[i] += ourDelta[i] + theirDelta[i];
+    alignas(64) float delta[2][HIDDEN];
+    const Lanes zero = {}, one = zero + 1.0f, g = zero + outputGradient;
+    for (int p = 0; p < 2; p++) {
+        const Lanes* accumulator = lanesAt(hidden.accumulator[p]);
+        for (int v = 0; v < VECTORS; v++) {
+            Lanes x = accumulator[v], a = clipped(x);
+            weightGradients[p * VECTORS + v] += g * a * a;
+            // d/dx clamp(x, 0, 1)^2 is 2x inside the line and 0 outside.
+            Lanes slope = 2.0f * a * g * weights[p * VECTORS + v];
+            lanesAt(delta[p])[v] = x < one ? slope : zero;
+        }
     }
-    for (int n = 0; n < sample.featureCount; n++) {
-        float* ourRow = gradients + size_t(sample.ours[n]) * HIDDEN;
-        for (int i = 0; i < HIDDEN; i++) ourRow[i] += ourDelta[i];
-        float* theirRow = gradients + size_t(sample.theirs[n]) * HIDDEN;
-        for (int i = 0; i < HIDDEN; i++) theirRow[i] += theirDelta[i];
-    }
+    for (int v = 0; v < VECTORS; v++) biasGradients[v] += lanesAt(delta[0])[v] + lanesAt(delta[1])[v];
+    scatter(delta[0], sample.ours, sample.featureCount, gradients);
+    scatter(delta[1], sample.theirs, sample.featureCount, gradients);
 }
 
 SampleLoss sampleLoss(float output, float target, float scale) {

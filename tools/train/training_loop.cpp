@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr uint64_t PREFETCH_DISTANCE = 16;
+
 // Each on its own cache line: the threads write them while the others run.
 struct alignas(64) ThreadTotals {
     double loss = 0;
@@ -47,6 +49,8 @@ void learnFrom(EpochWork& work, uint64_t begin, uint64_t end, float* gradients, 
     double lossSum = 0;
     uint64_t used = 0;
     for (uint64_t i = begin; i < end; i++) {
+        // The records are read in shuffled order: ask for one a few samples ahead.
+        if (i + PREFETCH_DISTANCE < end) __builtin_prefetch(&recordAt(work.records, work.order[i + PREFETCH_DISTANCE]));
         if (!sampleFromRecord(recordAt(work.records, work.order[i]), blend, sample)) {
             totals.skipped++;
             continue;
