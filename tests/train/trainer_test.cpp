@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,4 +206,48 @@ TEST(Trainer, CheckpointsResumeExactly) {
     EXPECT_EQ(untouched.epochsDone, 0);
     std::remove(path.c_str());
     EXPECT_FALSE(loadCheckpoint(untouched, path.c_str(), error));
+}
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::string bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+int runTrainer(const std::string& arguments) {
+    std::string command = std::string(MORVANE_TRAIN_PROGRAM) + " " + arguments + " > /dev/null";
+    return std::system(command.c_str());
+}
+
+}  // namespace
+
+// The program end to end: a run resumed from its first epoch's checkpoint ends with the same net,
+// byte for byte, as the run that went through; bad arguments are refused.
+TEST(TrainerProgram, ResumedRunEndsAsTheUninterruptedOne) {
+    std::string folder = ::testing::TempDir() + "morvane_train_program/";
+    std::filesystem::create_directories(folder + "data");
+    std::vector<TrainingRecord> data = randomGameRecords(0xfeed, 3000);
+    std::FILE* file = std::fopen((folder + "data/games.bin").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writeTrainingRecords(file, data.data(), data.size()));
+    std::fclose(file);
+
+    const std::string common = folder + "data --epochs 2 --batch 256 --threads 2 --warmup 5 ";
+    ASSERT_EQ(0, runTrainer(common + "--output " + folder + "straight"));
+    ASSERT_EQ(0, runTrainer(common + "--output " + folder + "resumed --resume " + folder + "straight/epoch-1.checkpoint"));
+    std::string straight = fileBytes(folder + "straight/final.nnue");
+    EXPECT_EQ(straight.size(), NNUE_FILE_BYTES);
+    EXPECT_TRUE(straight == fileBytes(folder + "resumed/final.nnue"));
+    EXPECT_TRUE(straight == fileBytes(folder + "straight/epoch-2.nnue"));
+    EXPECT_FALSE(straight == fileBytes(folder + "straight/epoch-1.nnue"));
+
+    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--frobnicate 1", "/nonexistent/data"})
+        EXPECT_NE(0, runTrainer(folder + "data " + bad + " --output " + folder + "bad 2> /dev/null")) << bad;
+    std::filesystem::remove_all(folder);
 }
