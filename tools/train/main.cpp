@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
     std::printf("AdamW: rate %g (%s), warm-up %" PRIu64 " batches, weight decay %g\n", settings.schedule.rate,
                 settings.schedule.kind == SCHEDULE_COSINE ? "cosine" : "step", settings.schedule.warmupSteps,
                 settings.optimiser.weightDecay);
+    LossReport initial = measureLoss(state.parameters.data(), *validationRecords, validation, settings);
+    std::printf("validation loss before epoch %d: %.6f\n", state.epochsDone + 1, initial.loss);
     std::fflush(stdout);
 
     double secondsTraining = 0;
