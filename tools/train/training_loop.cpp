@@ -26,11 +26,14 @@ struct EpochWork {
     const std::vector<uint32_t>& order;
     const TrainingSettings& settings;
     const ProgressHook& progress;
+    int threads;
     std::vector<ParameterArray> gradients;  // one a thread
     ParameterArray meanGradient;
     std::vector<ThreadTotals> totals;
     std::barrier<> sync;
 };
+
+uint64_t batchSizeOf(const TrainingSettings& settings) { return static_cast<uint64_t>(std::max(1, settings.batchSize)); }
 
 // The share [begin, end) of `count` items that thread `t` of `threads` takes, in whole
 // multiples of `grain`.
@@ -73,7 +76,7 @@ void updateSlice(EpochWork& work, int t, uint64_t step) {
     for (const ThreadTotals& totals : work.totals) batchUsed += totals.usedInBatch;
     if (batchUsed == 0) return;
     uint64_t begin, end;
-    shareOf(PARAMETER_SLOTS, t, work.settings.threads, 64, begin, end);
+    shareOf(PARAMETER_SLOTS, t, work.threads, 64, begin, end);
     float* mean = work.meanGradient.data();
     const float inverse = 1.0f / float(batchUsed);
     for (uint64_t j = begin; j < end; j++) mean[j] = 0;
@@ -91,12 +94,12 @@ void updateSlice(EpochWork& work, int t, uint64_t step) {
 }
 
 void epochWorker(EpochWork& work, int t) {
-    const uint64_t count = work.order.size(), batch = static_cast<uint64_t>(work.settings.batchSize);
+    const uint64_t count = work.order.size(), batch = batchSizeOf(work.settings);
     const uint64_t batches = (count + batch - 1) / batch;
     float* gradients = work.gradients[t].data();
     for (uint64_t b = 0; b < batches; b++) {
         uint64_t batchBegin = b * batch, batchEnd = std::min(count, batchBegin + batch), begin, end;
-        shareOf(batchEnd - batchBegin, t, work.settings.threads, 1, begin, end);
+        shareOf(batchEnd - batchBegin, t, work.threads, 1, begin, end);
         learnFrom(work, batchBegin + begin, batchBegin + end, gradients, work.totals[t]);
         work.sync.arrive_and_wait();
         updateSlice(work, t, work.state.optimiser.steps + b + 1);
@@ -122,14 +125,14 @@ LossReport sumTotals(const std::vector<ThreadTotals>& totals) {
 LossReport trainEpoch(TrainingState& state, const RecordCollection& records, const std::vector<uint32_t>& order,
                       const TrainingSettings& settings, const ProgressHook& progress) {
     const int threads = std::max(1, settings.threads);
-    EpochWork work{state, records, order, settings, progress, {}, ParameterArray(),
+    EpochWork work{state, records, order, settings, progress, threads, {}, ParameterArray(),
                    std::vector<ThreadTotals>(threads), std::barrier<>(threads)};
     work.gradients.resize(threads);
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; t++) workers.emplace_back(epochWorker, std::ref(work), t);
     epochWorker(work, 0);
     for (std::thread& worker : workers) worker.join();
-    uint64_t batch = static_cast<uint64_t>(settings.batchSize);
+    uint64_t batch = batchSizeOf(settings);
     state.optimiser.steps += (order.size() + batch - 1) / batch;
     return sumTotals(work.totals);
 }
