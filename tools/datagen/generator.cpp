@@ -17,6 +17,7 @@ void countGame(const SelfPlayGame& game, WorkerCounts& counts) {
                                     : game.whiteResult == 0 ? counts.blackWins
                                                             : counts.draws;
     result.fetch_add(1);
+    counts.endings[static_cast<int>(game.ending)].fetch_add(1);
     counts.games.fetch_add(1);
 }
 

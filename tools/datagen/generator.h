@@ -29,6 +29,7 @@ struct WorkerCounts {
     std::atomic<uint64_t> whiteWins;
     std::atomic<uint64_t> draws;
     std::atomic<uint64_t> blackWins;
+    std::atomic<uint64_t> endings[GAME_ENDING_COUNT];  // games by the rule that ended them
     std::atomic<int> finished;  // 1 done, 2 failed
 };
 

@@ -95,6 +95,9 @@ bool positionIsKept(const Board& board, Move best, int value) {
 
 }  // namespace
 
+const char* const GameEndingNames[GAME_ENDING_COUNT] = {"mate", "stalemate", "draw rule", "tablebase",
+                                                        "score win", "score draw", "ply cap"};
+
 SearchLimits moveSearchLimits(const SelfPlaySettings& settings) {
     SearchLimits limits{};
     limits.startTime = static_cast<double>(tickCount());

@@ -19,6 +19,9 @@ struct SelfPlaySettings {
 
 // Every rule that ends a game, and how the generator tells them apart in its counts.
 enum class GameEnding { CHECKMATE, STALEMATE, DRAW_RULE, TABLEBASE, WIN_SCORE, DRAW_SCORE, PLY_CAP };
+constexpr int GAME_ENDING_COUNT = 7;
+// The endings' names in the generator's summary.
+extern const char* const GameEndingNames[GAME_ENDING_COUNT];
 
 struct SelfPlayGame {
     std::vector<TrainingRecord> records;  // the kept positions, with the game's result filled in

@@ -31,25 +31,41 @@ void catchStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void sleepMilliseconds(long ms) {
+    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
 struct WorkerRun {
     const GeneratorOptions* options;
     int worker;
     int workers;
     WorkerCounts* counts;
     bool succeeded;
+    std::atomic<int> done;
 };
 
 void runWorkerThread(void* argument) {
     WorkerRun& run = *static_cast<WorkerRun*>(argument);
     run.succeeded = runWorker(*run.options, run.worker, run.workers, *run.counts, STOP_REQUESTED);
+    run.done.store(1);
 }
 
-// The body of a worker process: the game loop on a thread with a search-sized stack.
-[[noreturn]] void workerProcess(const GeneratorOptions& options, int worker, int workers, WorkerCounts& counts) {
-    WorkerRun run{&options, worker, workers, &counts, false};
+// The body of a worker process: the game loop on a thread with a search-sized stack, while this
+// thread watches for the parent's end (a worker left alone stops after its game).
+[[noreturn]] void workerProcess(const GeneratorOptions& options, int worker, int workers, WorkerCounts& counts,
+                                pid_t parent) {
+    WorkerRun run{&options, worker, workers, &counts, false, {0}};
     PlatformThread thread{};
-    if (startThread(thread, runWorkerThread, &run)) joinThread(thread);
-    else std::fprintf(stderr, "worker %d: cannot start its thread\n", worker);
+    if (startThread(thread, runWorkerThread, &run)) {
+        while (!run.done.load()) {
+            if (getppid() != parent) STOP_REQUESTED.store(1);
+            sleepMilliseconds(100);
+        }
+        joinThread(thread);
+    } else {
+        std::fprintf(stderr, "worker %d: cannot start its thread\n", worker);
+    }
     counts.finished.store(run.succeeded ? 1 : 2);
     std::fflush(stderr);
     _exit(run.succeeded ? 0 : 1);
@@ -57,6 +73,7 @@ void runWorkerThread(void* argument) {
 
 struct Totals {
     uint64_t games = 0, positions = 0, plies = 0, whiteWins = 0, draws = 0, blackWins = 0;
+    uint64_t endings[GAME_ENDING_COUNT] = {};
 };
 
 Totals sumCounts(const WorkerCounts* counts, int workers) {
@@ -68,6 +85,7 @@ Totals sumCounts(const WorkerCounts* counts, int workers) {
         t.whiteWins += counts[i].whiteWins.load();
         t.draws += counts[i].draws.load();
         t.blackWins += counts[i].blackWins.load();
+        for (int e = 0; e < GAME_ENDING_COUNT; e++) t.endings[e] += counts[i].endings[e].load();
     }
     return t;
 }
@@ -88,14 +106,13 @@ void printSummary(const Totals& t, double seconds, int workers) {
                 static_cast<unsigned long long>(t.games), static_cast<unsigned long long>(t.positions),
                 share(t.whiteWins, t.games), share(t.draws, t.games), share(t.blackWins, t.games),
                 t.games ? static_cast<double>(t.plies) / static_cast<double>(t.games) : 0.0);
+    std::printf("summary: endings");
+    for (int e = 0; e < GAME_ENDING_COUNT; e++)
+        std::printf("%s %s %llu", e ? "," : "", GameEndingNames[e], static_cast<unsigned long long>(t.endings[e]));
+    std::printf("\n");
     std::printf("summary: %.1f s, %.0f positions/s, %.1f positions/s per worker (%d workers)\n", seconds, perSecond,
                 perSecond / workers, workers);
     std::fflush(stdout);
-}
-
-void sleepMilliseconds(long ms) {
-    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
 }
 
 }  // namespace
@@ -115,10 +132,11 @@ bool runWorkerProcesses(const GeneratorOptions& options, int workers) {
 
     double start = static_cast<double>(tickCount());
     std::vector<pid_t> children;
+    pid_t parent = getpid();
     bool failed = false;
     for (int i = 0; i < workers && !failed; i++) {
         pid_t pid = fork();
-        if (pid == 0) workerProcess(options, i, workers, counts[i]);
+        if (pid == 0) workerProcess(options, i, workers, counts[i], parent);
         if (pid < 0) {
             std::fprintf(stderr, "cannot start worker %d\n", i);
             failed = true;

@@ -94,6 +94,8 @@ void trainingRecordToFEN(const TrainingRecord& record, char* out) {
 }
 
 bool unpackTrainingRecord(const TrainingRecord& record, Board& board) {
+    // A damaged record may mark more squares than it has nibbles for.
+    if (popcount(record.occupancy) > 32) return false;
     char fen[128];
     trainingRecordToFEN(record, fen);
     // Rook-file letters in the castling field mean a Chess960 position.

@@ -1,0 +1,167 @@
+// End-to-end runs of the data generator program: tiny runs of two workers, the records they
+// write, their reproducibility, the dump, interrupted runs and truncated files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datagen/generator_process.h"
+#include "training/training_record.h"
+
+namespace {
+
+#if defined(MORVANE_SANITIZED)
+const std::string TINY_NODES = "300";
+const std::string TINY_GAMES = "3";
+constexpr int RUN_TIMEOUT_MS = 300000;
+#else
+const std::string TINY_NODES = "1000";
+const std::string TINY_GAMES = "6";
+constexpr int RUN_TIMEOUT_MS = 120000;
+#endif
+
+std::vector<TrainingRecord> readRecords(const std::string& path) {
+    std::vector<TrainingRecord> records;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return records;
+    TrainingRecord chunk[256];
+    for (size_t count; (count = readTrainingRecords(file, chunk, 256)) > 0;) records.insert(records.end(), chunk, chunk + count);
+    std::fclose(file);
+    return records;
+}
+
+std::vector<std::string> tinyRun(const std::string& folder) {
+    return {"--workers", "2", "--games", TINY_GAMES, "--nodes", TINY_NODES, "--seed", "42", "--chess960", "0.5",
+            "--out", folder, "--progress", "0"};
+}
+
+std::string workerFile(const std::string& folder, int worker) {
+    return folder + "/worker-42-" + std::to_string(worker) + ".bin";
+}
+
+// One tiny run, made once for the whole suite.
+class DatagenRun : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new std::string(freshFolder("datagen-run"));
+        run_ = new GeneratorRun(runGenerator(tinyRun(*folder_), RUN_TIMEOUT_MS));
+    }
+    static void TearDownTestSuite() {
+        std::filesystem::remove_all(*folder_);
+        delete folder_;
+        delete run_;
+    }
+    static std::string* folder_;
+    static GeneratorRun* run_;
+};
+
+std::string* DatagenRun::folder_ = nullptr;
+GeneratorRun* DatagenRun::run_ = nullptr;
+
+TEST_F(DatagenRun, EndsWellWithASummaryOfItsGames) {
+    ASSERT_EQ(run_->exitStatus, 0) << run_->output;
+    EXPECT_NE(run_->output.find("summary: games " + TINY_GAMES + " positions"), std::string::npos) << run_->output;
+    EXPECT_NE(run_->output.find("mean game length"), std::string::npos) << run_->output;
+}
+
+TEST_F(DatagenRun, EveryRecordIsASoundPositionWithAScoreAndAResult) {
+    ASSERT_EQ(run_->exitStatus, 0) << run_->output;
+    int chess960Positions = 0;
+    for (int worker = 0; worker < 2; worker++) {
+        std::string path = workerFile(*folder_, worker);
+        EXPECT_EQ(std::filesystem::file_size(path) % sizeof(TrainingRecord), 0u);
+        std::vector<TrainingRecord> records = readRecords(path);
+        ASSERT_GT(records.size(), 10u) << path;
+        for (const TrainingRecord& record : records) {
+            char text[128], again[128];
+            trainingRecordToFEN(record, text);
+            Board board;
+            ASSERT_TRUE(unpackTrainingRecord(record, board)) << text;
+            boardToFEN(board, again);
+            EXPECT_STREQ(again, text);
+            EXPECT_LT(std::abs(record.score), RECORD_SCORE_LIMIT) << text;
+            EXPECT_LE(record.result, 2) << text;
+            EXPECT_EQ(board.checkers, 0u) << text;
+            chess960Positions += board.isChess960;
+        }
+    }
+    EXPECT_GT(chess960Positions, 0);
+}
+
+TEST_F(DatagenRun, TheSameSeedAndWorkerCountGiveTheSameFiles) {
+    ASSERT_EQ(run_->exitStatus, 0) << run_->output;
+    std::string again = freshFolder("datagen-again");
+    GeneratorRun second = runGenerator(tinyRun(again), RUN_TIMEOUT_MS);
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    for (int worker = 0; worker < 2; worker++) {
+        std::string first = fileBytes(workerFile(*folder_, worker));
+        EXPECT_FALSE(first.empty());
+        EXPECT_TRUE(first == fileBytes(workerFile(again, worker))) << "worker " << worker;
+    }
+    std::filesystem::remove_all(again);
+}
+
+TEST_F(DatagenRun, ATruncatedFileReadsBackItsWholeRecords) {
+    ASSERT_EQ(run_->exitStatus, 0) << run_->output;
+    std::string whole = fileBytes(workerFile(*folder_, 0));
+    ASSERT_GE(whole.size(), 3 * sizeof(TrainingRecord));
+    std::string cut = *folder_ + "/cut.bin";
+    for (size_t lost : {1ul, 13ul, 31ul}) {
+        {
+            std::ofstream out(cut, std::ios::binary | std::ios::trunc);
+            out.write(whole.data(), static_cast<std::streamsize>(whole.size() - lost));
+        }
+        std::vector<TrainingRecord> records = readRecords(cut);
+        ASSERT_EQ(records.size(), whole.size() / sizeof(TrainingRecord) - 1) << lost;
+        EXPECT_EQ(std::memcmp(records.data(), whole.data(), records.size() * sizeof(TrainingRecord)), 0);
+    }
+    GeneratorRun dump = runGenerator({"dump", cut}, RUN_TIMEOUT_MS);
+    ASSERT_EQ(dump.exitStatus, 0) << dump.output;
+    size_t lines = 0;
+    std::istringstream text(dump.output);
+    for (std::string line; std::getline(text, line); lines++) {
+        // FEN;score;result
+        size_t first = line.find(';'), second = line.rfind(';');
+        ASSERT_NE(first, second) << line;
+        std::string result = line.substr(second + 1);
+        EXPECT_TRUE(result == "1" || result == "0.5" || result == "0") << line;
+    }
+    EXPECT_EQ(lines, whole.size() / sizeof(TrainingRecord) - 1);
+}
+
+TEST(DatagenInterrupt, AnInterruptedRunSavesWholeGamesAndEndsWell) {
+    std::string folder = freshFolder("datagen-interrupt");
+    GeneratorRun run = runGenerator({"--workers", "2", "--games", "100000", "--nodes", TINY_NODES, "--seed", "5",
+                                     "--out", folder, "--progress", "0"},
+                                    RUN_TIMEOUT_MS, 1500);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("summary: games"), std::string::npos) << run.output;
+    for (int worker = 0; worker < 2; worker++) {
+        std::string path = folder + "/worker-5-" + std::to_string(worker) + ".bin";
+        ASSERT_TRUE(std::filesystem::exists(path));
+        EXPECT_EQ(std::filesystem::file_size(path) % sizeof(TrainingRecord), 0u);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DatagenOptions, BadOptionsAreRefusedWithTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--workers", "0"}, {"--nodes", "x"}, {"--games", "3", "--positions", "3"}, {"--chess960", "1.5"},
+        {"--frobnicate"},   {"--games"},      {"dump"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        GeneratorRun run = runGenerator(arguments, RUN_TIMEOUT_MS);
+        EXPECT_EQ(run.exitStatus, 2) << arguments[0];
+        EXPECT_NE(run.output.find("usage:"), std::string::npos) << run.output;
+    }
+    GeneratorRun missing = runGenerator({"dump", "/nonexistent/worker.bin"}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(missing.exitStatus, 1);
+}
+
+}  // namespace
