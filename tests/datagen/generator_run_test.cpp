@@ -135,6 +135,18 @@ TEST_F(DatagenRun, ATruncatedFileReadsBackItsWholeRecords) {
     EXPECT_EQ(lines, whole.size() / sizeof(TrainingRecord) - 1);
 }
 
+TEST(DatagenTargets, APositionTargetIsMetByEveryWorkersShare) {
+    std::string folder = freshFolder("datagen-positions");
+    GeneratorRun run = runGenerator({"--workers", "2", "--positions", "41", "--nodes", TINY_NODES, "--seed", "8",
+                                     "--out", folder, "--progress", "0"},
+                                    RUN_TIMEOUT_MS);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    // Worker 0 owes 21 positions, worker 1 owes 20; each stops after the game that reaches them.
+    EXPECT_GE(readRecords(folder + "/worker-8-0.bin").size(), 21u);
+    EXPECT_GE(readRecords(folder + "/worker-8-1.bin").size(), 20u);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(DatagenInterrupt, AnInterruptedRunSavesWholeGamesAndEndsWell) {
     std::string folder = freshFolder("datagen-interrupt");
     GeneratorRun run = runGenerator({"--workers", "2", "--games", "100000", "--nodes", TINY_NODES, "--seed", "5",

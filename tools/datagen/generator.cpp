@@ -13,6 +13,8 @@ namespace {
 void countGame(const SelfPlayGame& game, WorkerCounts& counts) {
     counts.positions.fetch_add(game.records.size());
     counts.plies.fetch_add(static_cast<uint64_t>(game.plies));
+    counts.searches.fetch_add(game.searches);
+    counts.nodes.fetch_add(game.nodes);
     std::atomic<uint64_t>& result = game.whiteResult == 2 ? counts.whiteWins
                                     : game.whiteResult == 0 ? counts.blackWins
                                                             : counts.draws;

@@ -26,6 +26,8 @@ struct WorkerCounts {
     std::atomic<uint64_t> games;
     std::atomic<uint64_t> positions;
     std::atomic<uint64_t> plies;
+    std::atomic<uint64_t> searches;
+    std::atomic<uint64_t> nodes;
     std::atomic<uint64_t> whiteWins;
     std::atomic<uint64_t> draws;
     std::atomic<uint64_t> blackWins;

@@ -133,6 +133,7 @@ void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, cons
     game.records.clear();
     game.whiteResult = 1;
     game.ending = GameEnding::PLY_CAP;
+    game.searches = game.nodes = 0;
     Board board = start;
     int plies = 2 * (board.fullMoveNumber - 1) + board.sideToMove;
     ScoreRuns runs;
@@ -141,6 +142,8 @@ void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, cons
         if (settings.useTablebases && gameEndsByTablebase(board, game)) break;
         Move best = MOVE_NONE;
         int value = searchPosition(pool, settings, board, best);
+        game.searches++;
+        game.nodes += pool->nodes.load(std::memory_order_relaxed);
         if (value != VALUE_NONE) {
             int whiteScore = board.sideToMove == WHITE ? value : -value;
             if (positionIsKept(board, best, value)) {

@@ -28,6 +28,8 @@ struct SelfPlayGame {
     int whiteResult = 1;                  // 0 lost, 1 drawn, 2 won, for White
     int plies = 0;                        // from the start position, the opening included
     GameEnding ending = GameEnding::PLY_CAP;
+    uint64_t searches = 0;  // searched moves, the opening's test searches left out
+    uint64_t nodes = 0;     // over those searches
 };
 
 // Adjudication: a score this large (White's view, either sign) for WIN_PLIES plies in a row wins;

@@ -72,7 +72,7 @@ void runWorkerThread(void* argument) {
 }
 
 struct Totals {
-    uint64_t games = 0, positions = 0, plies = 0, whiteWins = 0, draws = 0, blackWins = 0;
+    uint64_t games = 0, positions = 0, plies = 0, searches = 0, nodes = 0, whiteWins = 0, draws = 0, blackWins = 0;
     uint64_t endings[GAME_ENDING_COUNT] = {};
 };
 
@@ -82,6 +82,8 @@ Totals sumCounts(const WorkerCounts* counts, int workers) {
         t.games += counts[i].games.load();
         t.positions += counts[i].positions.load();
         t.plies += counts[i].plies.load();
+        t.searches += counts[i].searches.load();
+        t.nodes += counts[i].nodes.load();
         t.whiteWins += counts[i].whiteWins.load();
         t.draws += counts[i].draws.load();
         t.blackWins += counts[i].blackWins.load();
@@ -109,7 +111,8 @@ void printSummary(const Totals& t, double seconds, int workers) {
     std::printf("summary: endings");
     for (int e = 0; e < GAME_ENDING_COUNT; e++)
         std::printf("%s %s %llu", e ? "," : "", GameEndingNames[e], static_cast<unsigned long long>(t.endings[e]));
-    std::printf("\n");
+    std::printf(", mean nodes a move %.0f\n",
+                t.searches ? static_cast<double>(t.nodes) / static_cast<double>(t.searches) : 0.0);
     std::printf("summary: %.1f s, %.0f positions/s, %.1f positions/s per worker (%d workers)\n", seconds, perSecond,
                 perSecond / workers, workers);
     std::fflush(stdout);
