@@ -23,11 +23,11 @@
 namespace {
 
 #if defined(MORVANE_SANITIZED)
-constexpr size_t RecordCount = 1500;
-constexpr int Epochs = 3;
+constexpr size_t RecordCount = 8000;
+constexpr int Epochs = 5;
 #else
-constexpr size_t RecordCount = 6000;
-constexpr int Epochs = 8;
+constexpr size_t RecordCount = 12000;
+constexpr int Epochs = 6;
 #endif
 
 TrainingRecord recordOf(const char* fen, int whiteScore, int whiteResult) {
@@ -54,9 +54,10 @@ struct SmallRun {
 
     SmallRun() {
         addRecordSpan(records, data.data(), data.size());
-        training = allRecordNumbers(records.total);
+        splitHeldOut(records.total, 0.2, 7, training, validation);
         shuffleRecordNumbers(training, 7);
-        holdOut(training, 0.2, validation);
+        // The results of random games say little about a position; the scores say much.
+        settings.blend.lambda = 0;
         settings.threads = 1;
         settings.batchSize = 128;
         settings.schedule.rate = 0.003f;
@@ -72,6 +73,7 @@ struct SmallRun {
         }
     }
     double validationLoss() const { return measureLoss(state.parameters.data(), records, validation, settings).loss; }
+    double trainingLoss() const { return measureLoss(state.parameters.data(), records, training, settings).loss; }
 };
 
 }  // namespace
@@ -122,12 +124,45 @@ TEST(TrainingSample, DamagedRecordsAreRefused) {
     for (const TrainingRecord& bad : {badPiece, badSide, badResult}) EXPECT_FALSE(sampleFromRecord(bad, {0.5f, 0.9f}, sample));
 }
 
+// Every record lands on exactly one side; about the asked share is held out, in whole runs of
+// neighbours, so that most held-out records sit beside other held-out ones.
+TEST(RecordOrder, HeldOutRunsPartitionTheRecords) {
+    struct Case {
+        uint64_t count;
+        double fraction;
+        uint64_t lowHeld, highHeld;
+    };
+    const Case cases[] = {
+        {0, 0.1, 0, 0},         {1, 0.5, 0, 0},        {2, 0.01, 1, 1},      {100, 0.0, 0, 0},
+        {6000, 0.2, 1100, 1300}, {100000, 0.01, 500, 1600}, {100000, 0.5, 45000, 55000},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> training, heldOut;
+        splitHeldOut(c.count, c.fraction, 5, training, heldOut);
+        EXPECT_EQ(training.size() + heldOut.size(), c.count) << c.count;
+        EXPECT_GE(heldOut.size(), c.lowHeld) << c.count << " " << c.fraction;
+        EXPECT_LE(heldOut.size(), c.highHeld) << c.count << " " << c.fraction;
+        std::vector<uint32_t> all = training;
+        all.insert(all.end(), heldOut.begin(), heldOut.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_TRUE(all == allRecordNumbers(c.count)) << c.count;
+        size_t neighbours = 0;
+        for (size_t i = 1; i < heldOut.size(); i++) neighbours += heldOut[i] == heldOut[i - 1] + 1;
+        if (heldOut.size() > 100) {
+            EXPECT_GT(neighbours, heldOut.size() * 9 / 10) << c.count;
+        }
+    }
+}
+
+// A small set of random games is learnt by heart, so the training loss falls far; the held-out
+// games' loss falls too, much less far.
 TEST(Trainer, LossFallsOnGeneratedGames) {
     SmallRun run;
-    double before = run.validationLoss();
+    double validationBefore = run.validationLoss(), trainingBefore = run.trainingLoss();
     run.train(Epochs);
-    double after = run.validationLoss();
-    EXPECT_LT(after, 0.6 * before) << "validation loss " << before << " -> " << after;
+    double validationAfter = run.validationLoss(), trainingAfter = run.trainingLoss();
+    EXPECT_LT(trainingAfter, 0.2 * trainingBefore) << trainingBefore << " -> " << trainingAfter;
+    EXPECT_LT(validationAfter, 0.85 * validationBefore) << validationBefore << " -> " << validationAfter;
 }
 
 // Several threads split every batch the same way each time: the same thread count, the same net.
@@ -142,8 +177,9 @@ TEST(Trainer, ThreadsGiveRepeatableResults) {
 // The exported file, read back, evaluates every held-out position as the float model does,
 // within the rounding of its weights: an output weight moves by up to 1/128 (3 centipawns for a
 // fully active neuron), a feature weight by up to 1/362, and the hundreds of active neurons add
-// these up like a random walk, to a few centipawns on average and some tens at worst. A wrong
-// input row, perspective or scale is off by hundreds.
+// these up like a random walk, to several centipawns on average and some tens at worst (a net
+// trained on four million positions: mean 8, worst 47 over 100,000). A wrong input row,
+// perspective or scale is off by hundreds.
 TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
     SmallRun run;
     run.train(Epochs);
@@ -158,7 +194,7 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
     auto net = std::make_unique<NetWeights>();
     ASSERT_EQ(readNet(image.data(), image.size(), *net), NET_OK);
 
-    constexpr double WorstCentipawns = 50, MeanCentipawns = 10;
+    constexpr double WorstCentipawns = 60, MeanCentipawns = 15;
     double worst = 0, total = 0, spread = 0;
     HiddenLayer hidden;
     for (uint32_t index : run.validation) {

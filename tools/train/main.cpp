@@ -151,17 +151,18 @@ int main(int argc, char** argv) {
 
     RecordCollection records = openOrFail(options.data);
     uint64_t used = options.limit ? std::min(options.limit, records.total) : records.total;
-    std::vector<uint32_t> training = allRecordNumbers(used), validation;
-    shuffleRecordNumbers(training, options.seed);
+    std::vector<uint32_t> training, validation;
     RecordCollection validationFiles;
     const RecordCollection* validationRecords = &records;
     if (!options.validation.empty()) {
+        training = allRecordNumbers(used);
         validationFiles = openOrFail(options.validation);
         validationRecords = &validationFiles;
         validation = allRecordNumbers(validationFiles.total);
     } else {
-        holdOut(training, options.validationFraction, validation);
+        splitHeldOut(used, options.validationFraction, options.seed, training, validation);
     }
+    shuffleRecordNumbers(training, options.seed);
     if (training.empty()) fail("no training records in the data");
 
     std::error_code code;

@@ -19,11 +19,20 @@ void shuffleRecordNumbers(std::vector<uint32_t>& numbers, uint64_t seed) {
     for (size_t i = numbers.size(); i > 1; i--) std::swap(numbers[i - 1], numbers[random.next() % i]);
 }
 
-void holdOut(std::vector<uint32_t>& numbers, double fraction, std::vector<uint32_t>& heldOut) {
-    size_t count = static_cast<size_t>(std::llround(fraction * double(numbers.size())));
-    if (fraction > 0 && numbers.size() >= 2) count = std::clamp<size_t>(count, 1, numbers.size() - 1);
-    heldOut.assign(numbers.end() - count, numbers.end());
-    numbers.resize(numbers.size() - count);
+void splitHeldOut(uint64_t count, double fraction, uint64_t seed, std::vector<uint32_t>& training,
+                  std::vector<uint32_t>& heldOut) {
+    const uint64_t run = std::clamp<uint64_t>(count / 64, 1, 1024);
+    const uint64_t runs = (count + run - 1) / run;
+    uint64_t heldRuns = 0;
+    if (fraction > 0 && runs >= 2)
+        heldRuns = std::clamp<uint64_t>(static_cast<uint64_t>(std::llround(fraction * double(runs))), 1, runs - 1);
+    std::vector<uint32_t> order = allRecordNumbers(runs);
+    shuffleRecordNumbers(order, seed);
+    std::vector<bool> held(runs, false);
+    for (uint64_t i = 0; i < heldRuns; i++) held[order[i]] = true;
+    training.clear();
+    heldOut.clear();
+    for (uint64_t r = 0; r < count; r++) (held[r / run] ? heldOut : training).push_back(static_cast<uint32_t>(r));
 }
 
 uint64_t epochSeed(uint64_t seed, int epoch) {
