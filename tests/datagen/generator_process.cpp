@@ -31,6 +31,7 @@ GeneratorRun runGenerator(const std::vector<std::string>& arguments, int timeout
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        setpgid(0, 0);
         int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             dup2(out, STDOUT_FILENO);
@@ -41,6 +42,7 @@ GeneratorRun runGenerator(const std::vector<std::string>& arguments, int timeout
         _exit(127);
     }
     if (pid < 0) return run;
+    setpgid(pid, pid);  // the child does the same: whichever runs first
     double start = nowMs();
     bool interrupted = false;
     int status = 0;
@@ -52,13 +54,11 @@ GeneratorRun runGenerator(const std::vector<std::string>& arguments, int timeout
         }
         double elapsed = nowMs() - start;
         if (interruptAfterMs > 0 && !interrupted && elapsed >= interruptAfterMs) {
-            kill(pid, SIGINT);
+            kill(-pid, SIGINT);
             interrupted = true;
         }
         if (elapsed >= timeoutMs) {
-            // Its workers go with it: they stop when the parent's stop reaches them or at once.
-            kill(pid, SIGINT);
-            kill(pid, SIGINT);
+            kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
         }

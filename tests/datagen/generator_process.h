@@ -9,8 +9,8 @@ struct GeneratorRun {
     std::string output;   // standard output and standard error
 };
 
-// Starts morvane-datagen with `arguments`; after `interruptAfterMs` (when positive) sends it
-// SIGINT; waits at most `timeoutMs` for it to end.
+// Starts morvane-datagen with `arguments` in a process group of its own; after `interruptAfterMs`
+// (when positive) sends the group SIGINT, as Ctrl-C does; waits at most `timeoutMs` for it to end.
 GeneratorRun runGenerator(const std::vector<std::string>& arguments, int timeoutMs, int interruptAfterMs = 0);
 
 // A fresh empty folder under the system's temporary folder.

@@ -162,6 +162,33 @@ TEST(DatagenInterrupt, AnInterruptedRunSavesWholeGamesAndEndsWell) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(DatagenInterrupt, AppendingAfterAPartialRecordDropsItFirst) {
+    std::string folder = freshFolder("datagen-partial");
+    std::string path = folder + "/worker-6-0.bin";
+    std::string kept(sizeof(TrainingRecord), '\0');
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(kept.data(), static_cast<std::streamsize>(kept.size()));
+        out.write("partial", 7);
+    }
+    GeneratorRun run = runGenerator({"--workers", "1", "--games", "1", "--nodes", TINY_NODES, "--seed", "6", "--out",
+                                     folder, "--progress", "0"},
+                                    RUN_TIMEOUT_MS);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("dropped a partial record (7 bytes)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("warning:"), std::string::npos) << run.output;
+    std::string bytes = fileBytes(path);
+    ASSERT_EQ(bytes.size() % sizeof(TrainingRecord), 0u);
+    ASSERT_GT(bytes.size(), sizeof(TrainingRecord));
+    EXPECT_EQ(bytes.substr(0, kept.size()), kept);
+    // What was appended is a game's records from its first byte on.
+    TrainingRecord first;
+    std::memcpy(&first, bytes.data() + sizeof(TrainingRecord), sizeof first);
+    Board board;
+    EXPECT_TRUE(unpackTrainingRecord(first, board));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(DatagenOptions, BadOptionsAreRefusedWithTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {"--workers", "0"}, {"--nodes", "x"}, {"--games", "3", "--positions", "3"}, {"--chess960", "1.5"},

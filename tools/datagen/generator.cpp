@@ -2,6 +2,8 @@
 #include "datagen/generator.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <unordered_set>
 
 #include "datagen/opening.h"
@@ -29,6 +31,24 @@ bool shareIsMet(const GeneratorOptions& options, int worker, int workers, const 
     return false;
 }
 
+// A file cut inside a record (a worker ended mid-write) would shift every record appended after
+// it: the partial record is dropped first.
+bool dropPartialRecord(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return true;
+    uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return true;  // opening it for appending reports the trouble
+    uintmax_t whole = size - size % sizeof(TrainingRecord);
+    if (whole == size) return true;
+    std::filesystem::resize_file(path, whole, error);
+    if (error) {
+        std::fprintf(stderr, "cannot drop the partial record at the end of %s\n", path.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "dropped a partial record (%ju bytes) at the end of %s\n", size - whole, path.c_str());
+    return true;
+}
+
 }  // namespace
 
 uint64_t workerShare(uint64_t total, int worker, int workers) {
@@ -43,6 +63,7 @@ std::string workerFilePath(const GeneratorOptions& options, int worker) {
 bool runWorker(const GeneratorOptions& options, int worker, int workers, WorkerCounts& counts,
                const std::atomic<int>& stop) {
     std::string path = workerFilePath(options, worker);
+    if (!dropPartialRecord(path)) return false;
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (!file) {
         std::fprintf(stderr, "worker %d: cannot open %s for appending\n", worker, path.c_str());

@@ -6,5 +6,5 @@
 
 // Starts `workers` worker processes, prints progress every options.progressSeconds and a summary
 // at the end. An interrupt (Ctrl-C or SIGTERM) lets every worker finish and save its game in
-// progress. Returns false when a worker failed.
+// progress; a second one ends them at once. Returns false when a worker failed or was ended.
 bool runWorkerProcesses(const GeneratorOptions& options, int workers);

@@ -18,17 +18,15 @@ namespace {
 
 std::atomic<int> STOP_REQUESTED{0};
 
-// The first signal asks for a stop after the games in progress; a second one ends at once.
-void requestStop(int) {
-    if (STOP_REQUESTED.exchange(1)) _exit(130);
-}
+// Counts the stop signals: the parent passes the first on to the workers, which finish their
+// games, and ends them at once on the second.
+void requestStop(int) { STOP_REQUESTED.fetch_add(1); }
 
-void catchStopSignals() {
+void catchSignal(int signal) {
     struct sigaction action{};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    sigaction(signal, &action, nullptr);
 }
 
 void sleepMilliseconds(long ms) {
@@ -55,6 +53,9 @@ void runWorkerThread(void* argument) {
 // thread watches for the parent's end (a worker left alone stops after its game).
 [[noreturn]] void workerProcess(const GeneratorOptions& options, int worker, int workers, WorkerCounts& counts,
                                 pid_t parent) {
+    // Ctrl-C reaches the whole process group; only the parent's word stops a worker.
+    signal(SIGINT, SIG_IGN);
+    STOP_REQUESTED.store(0);
     WorkerRun run{&options, worker, workers, &counts, false, {0}};
     PlatformThread thread{};
     if (startThread(thread, runWorkerThread, &run)) {
@@ -129,7 +130,8 @@ bool runWorkerProcesses(const GeneratorOptions& options, int workers) {
     }
     WorkerCounts* counts = static_cast<WorkerCounts*>(shared);
     for (int i = 0; i < workers; i++) new (&counts[i]) WorkerCounts{};
-    catchStopSignals();
+    catchSignal(SIGINT);
+    catchSignal(SIGTERM);
     std::fflush(stdout);
     std::fflush(stderr);
 
@@ -151,14 +153,15 @@ bool runWorkerProcesses(const GeneratorOptions& options, int workers) {
 
     double lastReport = start;
     size_t running = children.size();
-    bool stopPassedOn = false;
+    int stopsPassedOn = 0;
     while (running > 0) {
         sleepMilliseconds(100);
-        // A stop asked of the parent alone (SIGTERM to its pid) reaches the workers too.
-        if (STOP_REQUESTED.load() && !stopPassedOn) {
+        int stops = STOP_REQUESTED.load();
+        if (stops > stopsPassedOn && stopsPassedOn < 2) {
+            stopsPassedOn = stops >= 2 ? 2 : 1;
+            if (stopsPassedOn == 2) std::fprintf(stderr, "stopping the workers at once\n");
             for (pid_t pid : children)
-                if (pid > 0) kill(pid, SIGTERM);
-            stopPassedOn = true;
+                if (pid > 0) kill(pid, stopsPassedOn == 2 ? SIGKILL : SIGTERM);
         }
         for (pid_t& pid : children) {
             if (pid <= 0) continue;
