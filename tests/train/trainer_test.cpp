@@ -79,8 +79,9 @@ struct SmallRun {
 }  // namespace
 
 // The network sees the board from the side to move: a position and its colour-flipped mirror
-// (Black to move) give the same inputs and the same target.
-TEST(TrainingSample, SideToMovePerspective) {
+// (Black to move) give the same inputs and the same target; mirrored from file a to file h, the
+// inputs are those of the mirror-image position.
+TEST(TrainingSample, SideToMoveAndMirrorImage) {
     TargetBlend blend{0.25f, 0.9f};
     TrainingSample white, black;
     ASSERT_TRUE(sampleFromRecord(recordOf("r3k2r/ppq2ppp/2n5/3pP3/8/2N2N2/PPP2PPP/R2QK2R w KQkq - 0 1", 120, 2),
@@ -92,6 +93,16 @@ TEST(TrainingSample, SideToMovePerspective) {
     EXPECT_EQ(sorted(white.theirs, white.featureCount), sorted(black.theirs, black.featureCount));
     EXPECT_FLOAT_EQ(white.target, black.target);
     EXPECT_FLOAT_EQ(white.target, 0.25f * 1.0f + 0.75f * expectedResult(0.9f, 120));
+
+    TrainingSample mirrored, mirrorImage;
+    TrainingRecord record = recordOf("r3k2r/ppq2ppp/2n5/3pP3/8/2N2N2/PPP2PPP/R2QK2R w KQkq - 0 1", 120, 2);
+    ASSERT_TRUE(sampleFromRecord(record, blend, mirrored, true));
+    ASSERT_TRUE(sampleFromRecord(recordOf("r2k3r/ppp2qpp/5n2/3Pp3/8/2N2N2/PPP2PPP/R2KQ2R w - - 0 1", 120, 2), blend,
+                                 mirrorImage));
+    EXPECT_EQ(sorted(mirrored.ours, mirrored.featureCount), sorted(mirrorImage.ours, mirrorImage.featureCount));
+    EXPECT_EQ(sorted(mirrored.theirs, mirrored.featureCount), sorted(mirrorImage.theirs, mirrorImage.featureCount));
+    EXPECT_NE(sorted(mirrored.ours, mirrored.featureCount), sorted(white.ours, white.featureCount));
+    EXPECT_FLOAT_EQ(mirrored.target, white.target);
 }
 
 TEST(TrainingSample, TargetBlendsResultAndScore) {

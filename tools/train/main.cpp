@@ -4,13 +4,14 @@
 //   morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]
 //                 [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N]
 //                 [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
-//                 [--validation PATH]... [--limit N] [--seed S] [--resume CHECKPOINT]
+//                 [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--resume CHECKPOINT]
 //
 // DATA are record files, or folders whose .bin files are record files (the generator's output). The target of a position is
 // lambda x result + (1 - lambda) x expectedResult(K, score), both for the side to move, and the
 // network's output (times 400 centipawns) passes through the same curve; the loss is the mean
 // squared difference. K defaults to the logistic scale morvane-tune fits for the engine's
-// specified evaluation on the tuning positions, so the net's centipawns are the search's.
+// specified evaluation on the tuning positions, so the net's centipawns are the search's. Each
+// epoch sees every record or its mirror image (files a and h swapped), half and half.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -48,7 +49,7 @@ const char* const Usage =
     "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
     "         [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
     "         [--gamma G] [--weight-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
-    "         [--seed S] [--resume CHECKPOINT]\n";
+    "         [--seed S] [--mirror 0|1] [--resume CHECKPOINT]\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "morvane-train: %s\n", message.c_str());
@@ -95,6 +96,7 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--validation-fraction")) options.validationFraction = number(0, 0.5);
         else if (!std::strcmp(arg, "--limit")) options.limit = static_cast<uint64_t>(number(0, 4e9));
         else if (!std::strcmp(arg, "--seed")) options.seed = static_cast<uint64_t>(number(0, 1e18));
+        else if (!std::strcmp(arg, "--mirror")) s.mirror = number(0, 1) != 0;
         else if (!std::strcmp(arg, "--schedule")) {
             if (!std::strcmp(value, "cosine")) s.schedule.kind = SCHEDULE_COSINE;
             else if (!std::strcmp(value, "step")) s.schedule.kind = SCHEDULE_STEP;
@@ -185,8 +187,9 @@ int main(int argc, char** argv) {
 
     std::printf("records: %" PRIu64 " in %zu files; training %zu, validation %zu\n", records.total,
                 records.files.size(), training.size(), validation.size());
-    std::printf("network: 768 -> %d x 2 -> 1; threads %d, batch %d, epochs %d, lambda %.2f, scale %.4f\n", HIDDEN,
-                settings.threads, settings.batchSize, options.epochs, settings.blend.lambda, settings.blend.scale);
+    std::printf("network: 768 -> %d x 2 -> 1; threads %d, batch %d, epochs %d, lambda %.2f, scale %.4f, mirror %d\n",
+                HIDDEN, settings.threads, settings.batchSize, options.epochs, settings.blend.lambda, settings.blend.scale,
+                settings.mirror ? 1 : 0);
     std::printf("AdamW: rate %g (%s), warm-up %" PRIu64 " batches, weight decay %g\n", settings.schedule.rate,
                 settings.schedule.kind == SCHEDULE_COSINE ? "cosine" : "step", settings.schedule.warmupSteps,
                 settings.optimiser.weightDecay);

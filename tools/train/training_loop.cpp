@@ -27,6 +27,7 @@ struct EpochWork {
     const TrainingSettings& settings;
     const ProgressHook& progress;
     int threads;
+    uint64_t firstStep;  // the optimiser's update count when the epoch began
     std::vector<ParameterArray> gradients;  // one a thread
     ParameterArray meanGradient;
     std::vector<ThreadTotals> totals;
@@ -43,6 +44,15 @@ void shareOf(uint64_t count, int t, int threads, uint64_t grain, uint64_t& begin
     end = std::min(count, units * (t + 1) / threads * grain);
 }
 
+// Whether record `number` is seen mirrored this epoch: a hash of the number and the update count
+// the epoch starts at, so that a resumed run mirrors the same records.
+bool mirrorsThisEpoch(const EpochWork& work, uint32_t number) {
+    uint64_t h = (uint64_t(number) + 1) * 0x9e3779b97f4a7c15ull ^ work.firstStep * 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 31;
+    h *= 0x94d049bb133111ebull;
+    return (h >> 40) & 1;
+}
+
 // Forward pass, loss and gradient of records order[begin, end) into one thread's buffer.
 void learnFrom(EpochWork& work, uint64_t begin, uint64_t end, float* gradients, ThreadTotals& totals) {
     const float* parameters = work.state.parameters.data();
@@ -54,7 +64,8 @@ void learnFrom(EpochWork& work, uint64_t begin, uint64_t end, float* gradients, 
     for (uint64_t i = begin; i < end; i++) {
         // The records are read in shuffled order: ask for one a few samples ahead.
         if (i + PREFETCH_DISTANCE < end) __builtin_prefetch(&recordAt(work.records, work.order[i + PREFETCH_DISTANCE]));
-        if (!sampleFromRecord(recordAt(work.records, work.order[i]), blend, sample)) {
+        uint32_t number = work.order[i];
+        if (!sampleFromRecord(recordAt(work.records, number), blend, sample, work.settings.mirror && mirrorsThisEpoch(work, number))) {
             totals.skipped++;
             continue;
         }
@@ -125,7 +136,7 @@ LossReport sumTotals(const std::vector<ThreadTotals>& totals) {
 LossReport trainEpoch(TrainingState& state, const RecordCollection& records, const std::vector<uint32_t>& order,
                       const TrainingSettings& settings, const ProgressHook& progress) {
     const int threads = std::max(1, settings.threads);
-    EpochWork work{state, records, order, settings, progress, threads, {}, ParameterArray(),
+    EpochWork work{state, records, order, settings, progress, threads, state.optimiser.steps, {}, ParameterArray(),
                    std::vector<ThreadTotals>(threads), std::barrier<>(threads)};
     work.gradients.resize(threads);
     std::vector<std::thread> workers;

@@ -15,6 +15,7 @@ struct TrainingSettings {
     int threads = 1;
     int batchSize = 16384;
     TargetBlend blend = {0.5f, 0.8931f};
+    bool mirror = true;  // train on each record or its mirror image, half and half at random
     AdamWSettings optimiser;
     LearningRateSchedule schedule;
 };

@@ -10,12 +10,14 @@ float expectedResult(float scale, float centipawns) {
     return 1.0f / (1.0f + std::pow(10.0f, -scale * centipawns / 400.0f));
 }
 
-bool sampleFromRecord(const TrainingRecord& record, const TargetBlend& blend, TrainingSample& out) {
+bool sampleFromRecord(const TrainingRecord& record, const TargetBlend& blend, TrainingSample& out, bool mirrored) {
     if (record.sideToMove > BLACK || record.result > 2 || std::popcount(record.occupancy) > 32) return false;
     int us = record.sideToMove, them = 1 - us;
     bool valid = true;
+    const int fileFlip = mirrored ? 7 : 0;
     int n = 0;
     forEachRecordPiece(record, [&](int colour, int type, int square) {
+        square ^= fileFlip;
         if (type > KING) {
             valid = false;
             return;

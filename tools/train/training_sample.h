@@ -23,6 +23,9 @@ struct TrainingSample {
     float target;           // expected result for the side to move, 0 .. 1
 };
 
-// Fills `out` from a record; false when the record holds a piece code, side or result that no
-// position has (a damaged file), which is then left out of training.
-bool sampleFromRecord(const TrainingRecord& record, const TargetBlend& blend, TrainingSample& out);
+// Fills `out` from a record, `mirrored` from the a-file to the h-file (a position and its mirror
+// image are worth nearly the same: only castling tells them apart, and it is no input); false
+// when the record holds a piece code, side or result that no position has (a damaged file),
+// which is then left out of training.
+bool sampleFromRecord(const TrainingRecord& record, const TargetBlend& blend, TrainingSample& out,
+                      bool mirrored = false);
