@@ -15,7 +15,7 @@
 #include "board/board.h"
 #include "board/tables.h"
 #include "board/zobrist.h"
-#include "moves/movegen.h"
+#include "moves/perft.h"
 #include "uci/engine_name.h"
 
 namespace {

@@ -2,26 +2,9 @@
 
 #include "board/attacks.h"
 #include "moves/makemove.h"
+#include "moves/pawn_steps.h"
 
 namespace {
-
-constexpr Bitboard PROMOTION_RANKS = 0xFF000000000000FFull;
-constexpr Bitboard NOT_FILE_H = 0x7F7F7F7F7F7F7F7Full;  // landing squares of +7 and -9
-constexpr Bitboard NOT_FILE_A = 0xFEFEFEFEFEFEFEFEull;  // landing squares of +9 and -7
-
-// Pawn steps seen from the mover: forward is +8 for white and -8 for black.
-struct PawnSteps {
-    int forward, left, right;  // left: +7 / -9, right: +9 / -7 (the generation order)
-};
-
-constexpr PawnSteps PAWN_STEPS[2] = {{8, 7, 9}, {-8, -7, -9}};
-
-inline Bitboard shiftBy(Bitboard b, int step) { return step > 0 ? b << step : b >> -step; }
-
-// +7 and -9 land on files a..g, +9 and -7 on files b..h.
-inline Bitboard shiftDiagonal(Bitboard b, int step) {
-    return shiftBy(b, step) & ((step == 7 || step == -9) ? NOT_FILE_H : NOT_FILE_A);
-}
 
 inline void appendTargets(Move* list, int& count, int from, Bitboard targets) {
     while (targets) list[count++] = makeMove(from, popLsb(targets));
@@ -85,6 +68,14 @@ bool castleIsOpen(const Board& b, int ksq, int rookSq) {
 
 }  // namespace
 
+bool castleIsLegal(const Board& b, int ksq, int rookSq) {
+    if (!castleIsOpen(b, ksq, rookSq)) return false;
+    CastlePath path = castlePath(ksq, rookSq);
+    Bitboard occ = (occupiedSquares(b) ^ squareBit(ksq) ^ squareBit(rookSq)) | squareBit(path.kingTo) |
+                   squareBit(path.rookTo);
+    return attackersOf(b, path.kingTo, 1 - b.sideToMove, occ) == 0;
+}
+
 void genAllNoisyMoves(const Board& b, Move* list, int& count) {
     int us = b.sideToMove, them = 1 - us;
     int ksq = kingSquare(b, us);
@@ -129,8 +120,7 @@ void genAllQuietMoves(const Board& b, Move* list, int& count) {
     const PawnSteps& step = PAWN_STEPS[us];
 
     Bitboard singlePushes = shiftBy(pawns, step.forward) & empty & ~PROMOTION_RANKS;
-    Bitboard thirdRank = us == WHITE ? Ranks[2] : Ranks[5];
-    Bitboard doublePushes = shiftBy(singlePushes & thirdRank, step.forward) & empty;
+    Bitboard doublePushes = shiftBy(singlePushes & doublePushRank(us), step.forward) & empty;
     appendPawnTargets(list, count, singlePushes & destinations, step.forward);
     appendPawnTargets(list, count, doublePushes & destinations, 2 * step.forward);
 
@@ -205,20 +195,4 @@ int moveIsPseudoLegal(const Board& b, Move move) {
     bool doublePush = testBit(secondRank, from) && to == single + forward &&
                       b.pieceAt[single] == EMPTY && b.pieceAt[to] == EMPTY;
     return ((reach & toBit) || doublePush) && !toLastRank;
-}
-
-uint64_t perft(Board& b, int depth) {
-    if (depth <= 0) return 1;
-    Move list[MAX_MOVES];
-    int count = 0;
-    genAllNoisyMoves(b, list, count);
-    genAllQuietMoves(b, list, count);
-    uint64_t total = 0;
-    UndoRecord undo;
-    for (int i = count - 1; i >= 0; i--) {
-        applyMove(b, list[i], undo);
-        if (moveWasLegal(b, undo, list[i])) total += perft(b, depth - 1);
-        revertMove(b, list[i], undo);
-    }
-    return total;
 }

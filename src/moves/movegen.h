@@ -21,4 +21,6 @@ Move legalMoveFromText(Board& board, const char* text);
 // 1 when the move could have come from the generators in this position (king safety not tested).
 int moveIsPseudoLegal(const Board& board, Move move);
 
-uint64_t perft(Board& board, int depth);
+// True when castling with our rook on rookSq is legal out of check: the path is free, no square the
+// king crosses is attacked, and the king's destination is safe once king and rook stand on theirs.
+bool castleIsLegal(const Board& board, int ksq, int rookSq);

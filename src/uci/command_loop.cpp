@@ -6,6 +6,7 @@
 #include "board/tables.h"
 #include "board/zobrist.h"
 #include "moves/movegen.h"
+#include "moves/perft.h"
 #include "uci/engine_name.h"
 #include "uci/option_ranges.h"
 #include "uci/search_commands.h"
@@ -48,9 +49,33 @@ void setOption(CommandLoop& loop, const char* line) {
     setSearchOptions(loop, line);
 }
 
+// True when the word after the depth of a perft line is "divide".
+bool asksForDivide(const char* line) {
+    const char* word = line + 5;
+    while (*word == ' ') word++;
+    if (*word == '-' || *word == '+') word++;
+    while (*word >= '0' && *word <= '9') word++;
+    while (*word == ' ') word++;
+    return std::strncmp(word, "divide", 6) == 0 && (word[6] == '\0' || word[6] == ' ');
+}
+
+// "<move>: <count>" for each legal root move, then the total alone.
+void printPerftDivide(Board& board, int depth) {
+    RootMoveCount counts[MAX_MOVES];
+    int moves = 0;
+    uint64_t total = perftDivide(board, depth, counts, moves);
+    for (int i = 0; i < moves; i++) {
+        char text[6];
+        moveToString(counts[i].move, text, board.isChess960);
+        std::printf("%s: %llu\n", text, static_cast<unsigned long long>(counts[i].leaves));
+    }
+    std::printf("%llu\n", static_cast<unsigned long long>(total));
+}
+
 void perftCommand(CommandLoop& loop, const char* line) {
     int depth = std::strlen(line) > 6 ? readNumber(line + 6) : 0;
-    std::printf("%llu\n", static_cast<unsigned long long>(perft(loop.position, depth < 0 ? 0 : depth)));
+    if (asksForDivide(line)) printPerftDivide(loop.position, depth);
+    else std::printf("%llu\n", static_cast<unsigned long long>(perft(loop.position, depth)));
 }
 
 }  // namespace
