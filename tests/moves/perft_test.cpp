@@ -1,5 +1,5 @@
-// Perft of every fixture position at every depth that fits the test time of this build, the last
-// ply's count against the moves made, the per-root-move breakdown and the depth cut.
+// Perft of every fixture position at every depth, the last ply's count against the moves made, the
+// per-root-move breakdown and the depth cut.
 #include <climits>
 #include <map>
 
@@ -8,11 +8,8 @@
 
 namespace {
 
-#if defined(MORVANE_SANITIZED)
-constexpr uint64_t LEAF_LIMIT = 300000;
-#else
+// Above every count of the fixture: each depth runs in every build, under the sanitizers too.
 constexpr uint64_t LEAF_LIMIT = 5000000;
-#endif
 
 // Each side has exactly one legal move, the king's step to and fro, at every ply.
 const char* const LOCKED_FEN = "4b2k/3pPp1p/3P1P1P/8/8/p1p1p3/P1PpP3/K2B4 w - - 0 1";
@@ -29,8 +26,7 @@ TEST(Perft, FixturePositionsAtEveryDepth) {
         EXPECT_TRUE(sameBoard(b, before)) << e.fen;
         run++;
     }
-    std::printf("perft: %d of %zu fixture depths run (leaf limit %llu)\n", run, entries.size(),
-                static_cast<unsigned long long>(LEAF_LIMIT));
+    EXPECT_EQ(static_cast<size_t>(run), entries.size()) << "fixture depths left out";
 }
 
 TEST(Perft, DepthZeroAndBelowCountOne) {
@@ -44,11 +40,7 @@ TEST(Perft, DepthZeroAndBelowCountOne) {
 // The count without makes equals the moves that survive the make and its legality test, on every
 // fixture position and along random games from them (pins, checks, en passant, castling).
 TEST(Perft, LastPlyCountEqualsTheLegalMovesMade) {
-#if defined(MORVANE_SANITIZED)
-    const int plies = 12;
-#else
     const int plies = 80;
-#endif
     TestRandom random{2024};
     int positions = 0;
     for (const std::string& fen : readFixtureFENs()) {
