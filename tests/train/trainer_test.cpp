@@ -229,12 +229,14 @@ TEST(Trainer, CheckpointsResumeExactly) {
     SmallRun run;
     run.train(1);
     run.state.epochsDone = 1;
+    run.state.bestValidationLoss = 0.125;
     std::string path = ::testing::TempDir() + "morvane_train_test.checkpoint";
     ASSERT_TRUE(saveCheckpoint(run.state, path.c_str()));
     TrainingState loaded;
     std::string error;
     ASSERT_TRUE(loadCheckpoint(loaded, path.c_str(), error)) << error;
     EXPECT_EQ(loaded.epochsDone, 1);
+    EXPECT_EQ(loaded.bestValidationLoss, 0.125);
     EXPECT_EQ(loaded.optimiser.steps, run.state.optimiser.steps);
     for (auto [a, b] : {std::pair{loaded.parameters.data(), run.state.parameters.data()},
                         {loaded.optimiser.firstMoment.data(), run.state.optimiser.firstMoment.data()},
@@ -292,6 +294,7 @@ TEST(TrainerProgram, ResumedRunEndsAsTheUninterruptedOne) {
     EXPECT_EQ(straight.size(), NNUE_FILE_BYTES);
     EXPECT_TRUE(straight == fileBytes(folder + "resumed/final.nnue"));
     EXPECT_TRUE(straight == fileBytes(folder + "straight/epoch-2.nnue"));
+    EXPECT_EQ(fileBytes(folder + "straight/best.nnue").size(), NNUE_FILE_BYTES);
     EXPECT_FALSE(straight == fileBytes(folder + "straight/epoch-1.nnue"));
 
     for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--frobnicate 1", "/nonexistent/data"})

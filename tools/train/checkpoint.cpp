@@ -8,8 +8,8 @@
 namespace {
 
 constexpr char CheckpointMagic[8] = {'M', 'R', 'V', 'T', 'R', 'A', 'I', 'N'};
-constexpr uint32_t CheckpointVersion = 1;
-constexpr size_t CheckpointHeaderBytes = 8 + 4 * 4 + 8;
+constexpr uint32_t CheckpointVersion = 2;
+constexpr size_t CheckpointHeaderBytes = 8 + 4 * 4 + 8 + 8;
 constexpr size_t CheckpointBytes = CheckpointHeaderBytes + 3 * PARAMETER_COUNT * 4 + 8;
 
 void putBytes(std::vector<unsigned char>& out, uint64_t value, int bytes) {
@@ -48,6 +48,9 @@ bool saveCheckpoint(const TrainingState& state, const char* path) {
     putBytes(image, static_cast<uint32_t>(state.epochsDone), 4);
     putBytes(image, PARAMETER_COUNT, 4);
     putBytes(image, state.optimiser.steps, 8);
+    uint64_t best;
+    std::memcpy(&best, &state.bestValidationLoss, 8);
+    putBytes(image, best, 8);
     putFloats(image, state.parameters.data());
     putFloats(image, state.optimiser.firstMoment.data());
     putFloats(image, state.optimiser.secondMoment.data());
@@ -88,6 +91,8 @@ bool loadCheckpoint(TrainingState& state, const char* path, std::string& error) 
     }
     state.epochsDone = epochsDone;
     state.optimiser.steps = getBytes(p, 8);
+    uint64_t best = getBytes(p, 8);
+    std::memcpy(&state.bestValidationLoss, &best, 8);
     getFloats(p, state.parameters.data());
     getFloats(p, state.optimiser.firstMoment.data());
     getFloats(p, state.optimiser.secondMoment.data());

@@ -12,10 +12,12 @@ struct TrainingState {
     ParameterArray parameters;
     AdamWState optimiser;
     int epochsDone = 0;
+    double bestValidationLoss = 1e30;  // the lowest validation loss after an epoch so far
 };
 
 // The file: "MRVTRAIN", then little-endian words (version, hidden, epochs done, parameter count),
-// the update count, the three float arrays, and the FNV-1a 64-bit hash of every byte before it.
+// the update count, the bits of the best validation loss, the three float arrays, and the FNV-1a
+// 64-bit hash of every byte before it.
 bool saveCheckpoint(const TrainingState& state, const char* path);
 // False, with a reason in `error` and `state` untouched, unless the file is a whole checkpoint of
 // a network of this shape.

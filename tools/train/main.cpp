@@ -210,13 +210,17 @@ int main(int argc, char** argv) {
         secondsTraining += seconds;
         epochsRun++;
         double left = secondsTraining / epochsRun * (options.epochs - epoch);
-        std::printf("epoch %d/%d  positions/s %.0f  training loss %.6f  validation loss %.6f  time left %s\n", epoch,
+        bool best = validated.positions && validated.loss < state.bestValidationLoss;
+        if (best) state.bestValidationLoss = validated.loss;
+        std::printf("epoch %d/%d  positions/s %.0f  training loss %.6f  validation loss %.6f  time left %s%s\n", epoch,
                     options.epochs, double(training.size()) / seconds, trained.loss, validated.loss,
-                    clockText(left).c_str());
+                    clockText(left).c_str(), best ? "  (best so far)" : "");
         if (trained.skipped) std::printf("  %" PRIu64 " damaged records left out\n", trained.skipped);
         std::string name = "epoch-" + std::to_string(epoch);
         if (!exportNetwork(state.parameters.data(), outputPath(options, name + ".nnue").c_str()))
             fail("cannot write " + outputPath(options, name + ".nnue"));
+        if (best && !exportNetwork(state.parameters.data(), outputPath(options, "best.nnue").c_str()))
+            fail("cannot write " + outputPath(options, "best.nnue"));
         if (!saveCheckpoint(state, outputPath(options, name + ".checkpoint").c_str()))
             fail("cannot write " + outputPath(options, name + ".checkpoint"));
         std::fflush(stdout);
