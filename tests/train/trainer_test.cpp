@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "train/adamw.h"
 #include "train/checkpoint.h"
 #include "train/quantise.h"
 #include "train/record_order.h"
@@ -163,6 +164,32 @@ TEST(RecordOrder, HeldOutRunsPartitionTheRecords) {
             EXPECT_GT(neighbours, heldOut.size() * 9 / 10) << c.count;
         }
     }
+}
+
+// Updates keep every weight inside what the quantised net holds, and decay the weights but not
+// the biases.
+TEST(AdamW, ClipsToTheNetsLimitsAndDecaysOnlyWeights) {
+    ParameterArray parameters, gradients;
+    AdamWState state;
+    AdamWSettings settings;
+    settings.weightDecay = 0.5f;
+    const size_t featureWeight = 5, featureBias = FEATURE_BIAS_AT + 3, outputWeight = OUTPUT_WEIGHTS_AT + 7;
+    for (size_t j : {featureWeight, featureBias, outputWeight}) {
+        parameters.data()[j] = 1.0f;
+        gradients.data()[j] = -1.0f;  // pushes upwards, as far as the rate allows
+    }
+    adamwUpdate(parameters.data(), gradients.data(), state, settings, 0, PARAMETER_COUNT, 1, 5.0f);
+    EXPECT_EQ(parameters.data()[featureWeight], FEATURE_LIMIT);
+    EXPECT_EQ(parameters.data()[featureBias], FEATURE_LIMIT);
+    EXPECT_EQ(parameters.data()[outputWeight], OUTPUT_LIMIT);
+
+    // No gradient: a weight shrinks by rate x decay, a bias stays.
+    ParameterArray still;
+    AdamWState fresh;
+    parameters.data()[featureWeight] = parameters.data()[featureBias] = 1.0f;
+    adamwUpdate(parameters.data(), still.data(), fresh, settings, 0, PARAMETER_COUNT, 1, 0.1f);
+    EXPECT_FLOAT_EQ(parameters.data()[featureWeight], 0.95f);
+    EXPECT_FLOAT_EQ(parameters.data()[featureBias], 1.0f);
 }
 
 // A small set of random games is learnt by heart, so the training loss falls far; the held-out

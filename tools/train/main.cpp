@@ -92,7 +92,7 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--warmup")) s.schedule.warmupSteps = static_cast<uint64_t>(number(0, 1e12));
         else if (!std::strcmp(arg, "--step-epochs")) s.schedule.stepEpochs = static_cast<int>(number(1, 100000));
         else if (!std::strcmp(arg, "--gamma")) s.schedule.gamma = static_cast<float>(number(0, 1));
-        else if (!std::strcmp(arg, "--weight-decay")) s.optimiser.weightDecay = static_cast<float>(number(0, 1));
+        else if (!std::strcmp(arg, "--weight-decay")) s.optimiser.weightDecay = static_cast<float>(number(0, 100));
         else if (!std::strcmp(arg, "--validation-fraction")) options.validationFraction = number(0, 0.5);
         else if (!std::strcmp(arg, "--limit")) options.limit = static_cast<uint64_t>(number(0, 4e9));
         else if (!std::strcmp(arg, "--seed")) options.seed = static_cast<uint64_t>(number(0, 1e18));
