@@ -1,7 +1,9 @@
 #include "uci/command_loop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "board/tables.h"
 #include "board/zobrist.h"
@@ -117,10 +119,23 @@ bool executeCommand(CommandLoop& loop, const char* line) {
     return true;
 }
 
+namespace {
+
+// Reads the next input line, of any length, without its line end; false at the end of input. The
+// command ends at its first carriage return, so a line ending in CR LF reads as one ending in LF.
+bool readInputLine(std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    if (c == EOF && line.empty()) return false;
+    line.resize(std::min(line.find('\r'), line.size()));
+    return true;
+}
+
+}  // namespace
+
 void runCommandLoop(CommandLoop& loop) {
-    static char line[INPUT_LINE_SIZE];
-    while (std::fgets(line, sizeof line, stdin)) {
-        line[std::strcspn(line, "\r\n")] = '\0';
-        if (!executeCommand(loop, line)) return;
-    }
+    std::string line;
+    while (readInputLine(line))
+        if (!executeCommand(loop, line.c_str())) return;
 }

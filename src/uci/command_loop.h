@@ -6,8 +6,6 @@
 #include "search/thread.h"
 #include "uci/go_command.h"
 
-constexpr int INPUT_LINE_SIZE = 8192;
-
 struct CommandLoop {
     Board position;
     int multiPV;

@@ -1,11 +1,14 @@
+// The program entry: start-up, then the benchmark or the command loop.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "uci/command_loop.h"
+#include "platform/standard_input.h"
 #include "uci/bench.h"
+#include "uci/command_loop.h"
 
 int main(int argc, char** argv) {
+    prepareStandardInput();
     static CommandLoop loop;
     startUp(loop);
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {

@@ -55,14 +55,16 @@ TEST(CommandLoop, InputLines) {
     }
 }
 
-// Lines longer than the 8191-character buffer arrive as several lines.
-TEST(CommandLoop, LongLinesArriveInPieces) {
+// Lines of any length arrive whole: no piece of a long line is read as a command of its own.
+TEST(CommandLoop, LongLinesArriveWhole) {
     std::string noneMatches(10000, 'x');
     noneMatches += "\nisready\n";
     EXPECT_EQ(engineOutput(noneMatches), "readyok\n");
-    std::string secondPiece(8191, 'y');
-    secondPiece += "isready\n";
-    EXPECT_EQ(engineOutput(secondPiece), "readyok\n");
+    for (int pieces : {1, 12}) {
+        std::string secondPiece(pieces * 8191, 'y');
+        secondPiece += "isready\nisready\n";
+        EXPECT_EQ(engineOutput(secondPiece), "readyok\n") << pieces;
+    }
     std::string longPosition = "position startpos moves";
     while (longPosition.size() < 8100) longPosition += " g1f3 g8f6 f3g1 f6g8";
     longPosition += "\nperft 1\n";

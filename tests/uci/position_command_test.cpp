@@ -136,7 +136,6 @@ TEST(PositionCommand, LongReversibleRunsKeepTheMostRecentKeys) {
         moves.push_back(shuffle[i % 4]);
         line += std::string(" ") + shuffle[i % 4];
     }
-    ASSERT_LT(line.size(), static_cast<size_t>(INPUT_LINE_SIZE));
     CommandLoop& loop = freshLoop();
     positionCommand(loop, line.c_str());
     const Board& b = loop.position;
