@@ -1,5 +1,7 @@
+// The position record: set-up from FEN, the FEN and the diagram written back.
 #include "board/board.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -179,8 +181,8 @@ bool boardFromFEN(Board& board, const char* fen, int chess960) {
     b.enPassant = readEnPassant(b, fields.text[3]);
     if (b.enPassant != -1) b.key ^= ZobristEnpassKeys[fileOf(b.enPassant)];
 
-    b.fiftyMoveCount = fields.count > 4 ? leadingNumber(fields.text[4]) : 0;
-    b.fullMoveNumber = fields.count > 5 ? leadingNumber(fields.text[5]) : 1;
+    b.fiftyMoveCount = fields.count > 4 ? std::min(leadingNumber(fields.text[4]), FEN_COUNTER_LIMIT) : 0;
+    b.fullMoveNumber = fields.count > 5 ? std::min(leadingNumber(fields.text[5]), FEN_COUNTER_LIMIT) : 1;
     b.historyLength = 0;
     b.checkers = attackersOf(b, kingSquare(b, us), them, occupied);
     b.isChess960 = (chess960 || (b.castlingRooks & 0x7EFFFFFFFFFFFF7Eull)) ? 1 : 0;

@@ -9,6 +9,10 @@
 #include "board/score.h"
 
 constexpr int KEY_HISTORY_SIZE = 512;
+// The largest halfmove and fullmove counter a FEN sets up: far past any game that can be played,
+// far below where counting on from it could overflow. Larger values mean nothing more to the
+// fifty-move rule, the repetition walk or the tablebases.
+constexpr int FEN_COUNTER_LIMIT = 1000000;
 
 struct Board {
     uint8_t pieceAt[64];

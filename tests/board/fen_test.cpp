@@ -208,9 +208,22 @@ TEST(BoardFromFEN, SideToMoveAndCounters) {
     Board digits = fromFEN("4k3/8/8/8/8/8/8/4K3 w - - 12abc x");
     EXPECT_EQ(digits.fiftyMoveCount, 12);
     EXPECT_EQ(digits.fullMoveNumber, 0);
-    Board huge = fromFEN("4k3/8/8/8/8/8/8/4K3 w - - 3000000000 99999999999999");
-    EXPECT_EQ(huge.fiftyMoveCount, 2147483647);
-    EXPECT_EQ(huge.fullMoveNumber, 2147483647);
+    // Counters past any game are clamped, leaving room to count on without overflow.
+    struct Counters {
+        const char* fields;
+        int halfmoves, fullmoves;
+    } const counters[] = {
+        {"3000000000 99999999999999", FEN_COUNTER_LIMIT, FEN_COUNTER_LIMIT},
+        {"2147483647 2147483647", FEN_COUNTER_LIMIT, FEN_COUNTER_LIMIT},
+        {"1000001 1000000", FEN_COUNTER_LIMIT, FEN_COUNTER_LIMIT},
+        {"999999 150", 999999, 150},
+        {"100 8849", 100, 8849},
+    };
+    for (const Counters& c : counters) {
+        Board huge = fromFEN((std::string("4k3/8/8/8/8/8/8/4K3 w - - ") + c.fields).c_str());
+        EXPECT_EQ(huge.fiftyMoveCount, c.halfmoves) << c.fields;
+        EXPECT_EQ(huge.fullMoveNumber, c.fullmoves) << c.fields;
+    }
     // Leading blanks and runs of blanks separate like one; anything after six fields is ignored.
     Board spaced = fromFEN("   4k3/8/8/8/8/8/8/4K3   b  -   -  3   9 moves e1e2");
     EXPECT_EQ(spaced.sideToMove, BLACK);
