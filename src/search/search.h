@@ -1,10 +1,13 @@
 // The alpha-beta search and the quiescence search of one search thread.
 #pragma once
 
+#include <atomic>
+
 #include "search/thread.h"
 
 // The SyzygyProbeDepth option: the least depth at which the search probes the largest tables.
-extern int TB_PROBE_DEPTH;
+// Atomic, since the option may be set while search threads read it; they read it relaxed.
+extern std::atomic<int> TB_PROBE_DEPTH;
 
 // Late-move reductions by depth and move number, both clamped to 63; row and column 0 are 0.
 extern int LMRTable[64][64];

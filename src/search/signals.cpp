@@ -5,4 +5,4 @@ std::atomic<int> IS_PONDERING{0};
 
 #include "search/search.h"
 
-int TB_PROBE_DEPTH = 0;
+std::atomic<int> TB_PROBE_DEPTH{0};

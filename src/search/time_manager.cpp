@@ -6,7 +6,7 @@
 #include "search/node_steps.h"
 #include "search/signals.h"
 
-int MoveOverhead = 250;
+std::atomic<int> MoveOverhead{250};
 
 namespace {
 
@@ -51,7 +51,7 @@ void initTimeBudget(SearchInfo& info, const SearchLimits& limits) {
             info.capTime = 5 * total / 50;
             info.hardTime = 10 * total / 50;
         }
-        double available = clock - MoveOverhead;
+        double available = clock - MoveOverhead.load(std::memory_order_relaxed);
         info.idealTime = std::min(info.idealTime, available);
         info.capTime = std::min(info.capTime, available);
         info.hardTime = std::min(info.hardTime, available);

@@ -1,10 +1,13 @@
 // Time management: the three time figures of one search and the stop rules between depths.
 #pragma once
 
+#include <atomic>
+
 #include "search/thread.h"
 
 // The safety margin kept back from the clock (milliseconds), set by the MoveOverhead option.
-extern int MoveOverhead;
+// Atomic, since the option may be set while a search starts and reads it.
+extern std::atomic<int> MoveOverhead;
 
 // Milliseconds since the search's go command arrived, on the engine's tick clock.
 double elapsedMilliseconds(const SearchInfo& info);

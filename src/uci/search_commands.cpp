@@ -103,7 +103,7 @@ void setSearchOptions(CommandLoop& loop, const char* line) {
     if (const char* value = optionValue(line, "setoption name Threads value ")) setThreads(loop, value);
     if (const char* value = optionValue(line, "setoption name MoveOverhead value ")) {
         int requested = readNumber(value);
-        MoveOverhead = clampToRange(requested, MOVE_OVERHEAD_RANGE);
+        MoveOverhead.store(clampToRange(requested, MOVE_OVERHEAD_RANGE), std::memory_order_relaxed);
         std::printf("info string set MoveOverhead to %d\n", requested);
     }
     if (const char* value = optionValue(line, "setoption name SyzygyPath value ")) {
@@ -113,7 +113,7 @@ void setSearchOptions(CommandLoop& loop, const char* line) {
     }
     if (const char* value = optionValue(line, "setoption name SyzygyProbeDepth value ")) {
         int requested = readNumber(value);
-        TB_PROBE_DEPTH = clampToRange(requested, PROBE_DEPTH_RANGE);
+        TB_PROBE_DEPTH.store(clampToRange(requested, PROBE_DEPTH_RANGE), std::memory_order_relaxed);
         std::printf("info string set SyzygyProbeDepth to %u\n", static_cast<unsigned>(requested));
     }
 }
