@@ -23,29 +23,31 @@ constexpr int LAST_DEPTH = MAX_PLY - 1;
 constexpr int BINDING_THREAD_COUNT = 8;
 
 // Searches line pvIndex at the thread's depth, widening the window around the first line's
-// score until the result falls inside it.
+// score until the result falls inside it. The window and its widening stay inside the score range,
+// and a result beyond a bound already at the end of the range is final.
 int searchLine(SearchThread* thread) {
     const int depth = thread->depth;
     const int centre = thread->lineValues[0];
     int alpha = -MATE, beta = MATE;
     if (depth >= ASPIRATION_FROM_DEPTH) {
-        alpha = std::max(-MATE, centre - ASPIRATION_WIDTH);
-        beta = std::min(MATE, centre + ASPIRATION_WIDTH);
+        alpha = std::clamp(centre - ASPIRATION_WIDTH, -MATE, MATE - 1);
+        beta = std::clamp(centre + ASPIRATION_WIDTH, alpha + 1, MATE);
     }
     int delta = ASPIRATION_WIDTH;
     for (;;) {
         int value = search(thread, &thread->pv, alpha, beta, depth, 0);
         bool inside = alpha < value && value < beta;
-        if (thread->index == 0 && !thread->limits->silent && (inside || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
+        bool settled = inside || (value <= alpha && alpha == -MATE) || (value >= beta && beta == MATE);
+        if (thread->index == 0 && !thread->limits->silent && (settled || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
             printInfoLine(thread, value, alpha, beta);
-        if (inside) return value;
+        if (settled) return value;
         if (value <= alpha) {
             beta = (alpha + beta) / 2;
             alpha = std::max(-MATE, alpha - delta);
         } else {
             beta = std::min(MATE, beta + delta);
         }
-        delta += delta / 2;
+        delta = std::min(delta + delta / 2, 2 * MATE);
     }
 }
 

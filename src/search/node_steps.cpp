@@ -1,6 +1,7 @@
 #include "search/node_steps.h"
 
 #include "eval/evaluate.h"
+#include "moves/movegen.h"
 #include "moves/see.h"
 #include "platform/clock.h"
 #include "search/signals.h"
@@ -30,6 +31,17 @@ bool materialIsInsufficient(const Board& board) {
     return !moreThanOne(minors) || (board.byType[BISHOP] == 0 && popcount(board.byType[KNIGHT]) <= 2);
 }
 
+// In check with no legal move. Generating the moves makes and takes back each, restoring the board.
+bool sideToMoveIsMated(Board& board) {
+    if (!board.checkers) return false;
+    Move moves[MAX_MOVES];
+    int count = 0;
+    genAllLegalMoves(board, moves, count);
+    return count == 0;
+}
+
+int boundedEval(int value) { return std::clamp(value, -STATIC_EVAL_LIMIT, STATIC_EVAL_LIMIT); }
+
 }  // namespace
 
 uint64_t sumOverPool(const SearchThread* thread, const std::atomic<uint64_t> SearchThread::*counter) {
@@ -55,14 +67,18 @@ void countNodeAndTestAbort(SearchThread* thread) {
         std::longjmp(thread->abortJump, 1);
 }
 
-bool positionIsDrawn(const Board& board, int height) {
-    return board.fiftyMoveCount > 99 || repetitionIsDrawn(board, height) || materialIsInsufficient(board);
+int gameRuleValue(Board& board, int height) {
+    if (board.fiftyMoveCount > 99) return sideToMoveIsMated(board) ? -MATE + height : 0;
+    return repetitionIsDrawn(board, height) || materialIsInsufficient(board) ? 0 : VALUE_NONE;
 }
 
+int staticEvaluation(SearchThread* thread) { return boundedEval(evaluateBoard(thread->board, thread->pawnKingTable)); }
+
 int nodeStaticEval(SearchThread* thread, int height, int ttEval) {
+    // The table holds only bounded evaluations; the one derived after a null move is bounded again.
     int eval = ttEval != VALUE_NONE                         ? ttEval
-               : thread->moveStack[height - 1] == MOVE_NULL ? 40 - thread->evalStack[height - 1]
-                                                            : evaluateBoard(thread->board, thread->pawnKingTable);
+               : thread->moveStack[height - 1] == MOVE_NULL ? boundedEval(40 - thread->evalStack[height - 1])
+                                                            : staticEvaluation(thread);
     thread->evalStack[height] = eval;
     return eval;
 }

@@ -15,11 +15,23 @@ void countNodeAndTestAbort(SearchThread* thread);
 // A counter (nodes, tbhits) summed over every thread of the pool, read relaxed.
 uint64_t sumOverPool(const SearchThread* thread, const std::atomic<uint64_t> SearchThread::*counter);
 
-// Fifty-move rule, repetition (inside the line, or a third occurrence) and insufficient material.
-bool positionIsDrawn(const Board& board, int height);
+// The value the rules of the game give the node at `height` before any search, or VALUE_NONE when
+// play goes on: 0 for the fifty-move rule, a repetition (inside the line, or a third occurrence) or
+// insufficient material; but a checkmate given by the move that completes the fifty moves still
+// wins, so a side mated there gets the mated score. The board is left as it was.
+int gameRuleValue(Board& board, int height);
+
+// The largest static evaluation in size: below every mate and tablebase score, so that no
+// position evaluates like one and the table's 16-bit field holds every evaluation.
+constexpr int STATIC_EVAL_LIMIT = MATE_LIMIT - MAX_PLY - 1;
+
+// The evaluator's score of the thread's board as the search takes it, within STATIC_EVAL_LIMIT.
+// Every static evaluation enters the alpha-beta and the quiescence search through here.
+int staticEvaluation(SearchThread* thread);
 
 // The static evaluation of the node at `height`, written to its evalStack slot: the table's when
-// it holds one (ttEval, else VALUE_NONE), derived from the parent's after a null move, else computed.
+// it holds one (ttEval, else VALUE_NONE), derived from the parent's after a null move, else
+// staticEvaluation; always within STATIC_EVAL_LIMIT.
 int nodeStaticEval(SearchThread* thread, int height, int ttEval);
 
 // Exchange value of the opponent's most valuable piece, plus a promotion's worth when the side to

@@ -1,7 +1,6 @@
 // The quiescence search: stand pat or try the captures and promotions that win material.
 #include <algorithm>
 
-#include "eval/evaluate.h"
 #include "search/move_selector.h"
 #include "search/node_steps.h"
 #include "search/search.h"
@@ -15,8 +14,8 @@ int qsearch(SearchThread* thread, PVLine* pv, int alpha, int beta, int height) {
     thread->seldepth = std::max(thread->seldepth, height);
     countNodeAndTestAbort(thread);
 
-    if (positionIsDrawn(board, height)) return 0;
-    if (height >= MAX_PLY) return evaluateBoard(board, thread->pawnKingTable);
+    if (int ruled = gameRuleValue(board, height); ruled != VALUE_NONE) return ruled;
+    if (height >= MAX_PLY) return staticEvaluation(thread);
 
     int ttEval = VALUE_NONE;
     TTProbe entry;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "eval/evaluate.h"
 #include "moves/see.h"
 #include "platform/clock.h"
 #include "search/history.h"
@@ -299,8 +298,8 @@ int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int
     countNodeAndTestAbort(thread);
 
     if (!node.root) {
-        if (positionIsDrawn(board, height)) return 0;
-        if (height >= MAX_PLY) return evaluateBoard(board, thread->pawnKingTable);
+        if (int ruled = gameRuleValue(board, height); ruled != VALUE_NONE) return ruled;
+        if (height >= MAX_PLY) return staticEvaluation(thread);
         // No line from here can beat a mate already found closer to the root.
         int lo = std::max(alpha, -MATE + height), hi = std::min(beta, MATE - height - 1);
         if (lo >= hi) return lo;

@@ -140,16 +140,16 @@ TEST(SearchNode, InsufficientMaterial) {
     for (const Case& c : cases) {
         Board board;
         ASSERT_TRUE(boardFromFEN(board, c.fen, 0)) << c.fen;
-        EXPECT_EQ(positionIsDrawn(board, 1), c.drawn) << c.fen;
+        EXPECT_EQ(gameRuleValue(board, 1) == 0, c.drawn) << c.fen;
     }
 }
 
 TEST(SearchNode, FiftyMoveRuleAfterAHundredPlies) {
     Board board;
     ASSERT_TRUE(boardFromFEN(board, "4k3/8/8/8/8/8/8/3QK3 w - - 99 80", 0));
-    EXPECT_FALSE(positionIsDrawn(board, 1));
+    EXPECT_EQ(gameRuleValue(board, 1), VALUE_NONE);
     ASSERT_TRUE(boardFromFEN(board, "4k3/8/8/8/8/8/8/3QK3 w - - 100 80", 0));
-    EXPECT_TRUE(positionIsDrawn(board, 1));
+    EXPECT_EQ(gameRuleValue(board, 1), 0);
 }
 
 TEST(SearchNode, RepetitionInsideTheLineAndBeforeTheRoot) {
@@ -172,7 +172,7 @@ TEST(SearchNode, RepetitionInsideTheLineAndBeforeTheRoot) {
         Board board;
         ASSERT_TRUE(boardFromFEN(board, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0));
         ASSERT_TRUE(playMoves(board, std::vector<std::string>(shuffle.begin(), shuffle.begin() + c.played)));
-        EXPECT_EQ(positionIsDrawn(board, c.height), c.drawn) << c.played << " played, height " << c.height;
+        EXPECT_EQ(gameRuleValue(board, c.height) == 0, c.drawn) << c.played << " played, height " << c.height;
     }
 }
 
