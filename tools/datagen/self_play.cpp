@@ -48,7 +48,7 @@ bool gameEndsByRule(Board& board, SelfPlayGame& game) {
         game.whiteResult = !board.checkers ? 1 : board.sideToMove == WHITE ? 0 : 2;
         return true;
     }
-    if (positionIsDrawn(board, 0)) {
+    if (gameRuleValue(board, 0) == 0) {
         game.ending = GameEnding::DRAW_RULE;
         game.whiteResult = 1;
         return true;
