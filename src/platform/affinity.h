@@ -1,8 +1,14 @@
 // Binding search threads to processors on machines with many cores.
 #pragma once
 
+// Reads the processors the process was started on; called once at start-up, before any search
+// thread exists. When they leave out an online processor (taskset, a match manager's pinning),
+// binding is not allowed: the threads keep the processors they were given.
+void recordInheritedAffinity();
+
 // Binds the calling search thread (pool index `index`) to a processor group or NUMA node; only
-// used when the pool has more than eight threads. Every failure just leaves the thread unbound.
+// used when the pool has more than eight threads, and only when binding is allowed. Every failure
+// just leaves the thread unbound.
 void bindSearchThread(int index);
 
 // The NUMA node for search thread `index`, read from the machine's topology, or -1 when the

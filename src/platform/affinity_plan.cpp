@@ -1,3 +1,4 @@
+// The node plan that spreads search threads over NUMA nodes, shared by both platforms.
 #include "platform/affinity.h"
 
 namespace {

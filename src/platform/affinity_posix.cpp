@@ -1,3 +1,4 @@
+// Processor binding on Linux: the topology from sysfs, the masks through the scheduler.
 #if !defined(_WIN32)
 #include <ctype.h>
 #include <dirent.h>
@@ -21,6 +22,9 @@ constexpr int CPU_LIST_LIMIT = 4096;
 constexpr char CPU_DIR[] = "/sys/devices/system/cpu";
 constexpr char NODE_DIR[] = "/sys/devices/system/node";
 
+// Written once at start-up, before any search thread starts.
+bool BindingAllowed = false;
+
 // Reads the processor list in a one-line topology file; -1 when it is missing or malformed.
 int readCpuListFile(const char* path, std::vector<int>& cpus) {
     FILE* file = fopen(path, "r");
@@ -33,6 +37,12 @@ int readCpuListFile(const char* path, std::vector<int>& cpus) {
     int count = parseCpuList(line.data(), cpus.data(), CPU_LIST_LIMIT);
     cpus.resize(count < 0 ? 0 : count);
     return count;
+}
+
+bool onlineCpus(std::vector<int>& cpus) {
+    char path[128];
+    snprintf(path, sizeof path, "%s/online", CPU_DIR);
+    return readCpuListFile(path, cpus) > 0;
 }
 
 // The numbers of the NUMA nodes the system lists, ascending; empty without node records.
@@ -88,17 +98,29 @@ int parseCpuList(const char* text, int* cpus, int capacity) {
 int bestGroup(int index) {
     std::vector<int> nodes = numaNodeIds();
     if (nodes.empty()) return -1;
-    char path[128];
-    snprintf(path, sizeof path, "%s/online", CPU_DIR);
     std::vector<int> online;
-    if (readCpuListFile(path, online) <= 0) return -1;
+    if (!onlineCpus(online)) return -1;
     int cores = 0;
     for (int cpu : online) cores += leadsItsCore(cpu);
     int node = nodeForThread(index, static_cast<int>(nodes.size()), cores, static_cast<int>(online.size()));
     return node < 0 ? -1 : nodes[node];
 }
 
+void recordInheritedAffinity() {
+#if defined(__linux__)
+    std::vector<int> online;
+    cpu_set_t inherited;
+    CPU_ZERO(&inherited);
+    // A mask too large for the set, or one that cannot be read, counts as pinned.
+    bool known = onlineCpus(online) && sched_getaffinity(0, sizeof inherited, &inherited) == 0;
+    BindingAllowed = known && std::all_of(online.begin(), online.end(), [&](int cpu) {
+        return cpu < CPU_SETSIZE && CPU_ISSET(cpu, &inherited);
+    });
+#endif
+}
+
 void bindSearchThread(int index) {
+    if (!BindingAllowed) return;
 #if defined(__linux__)
     int node = bestGroup(index);
     if (node < 0) return;

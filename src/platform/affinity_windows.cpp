@@ -1,3 +1,4 @@
+// Processor binding on Windows: NUMA nodes and group affinity, looked up in Kernel32 at run time.
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -21,7 +22,17 @@ Function kernelFunction(const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
 
+// Written once at start-up, before any search thread starts.
+bool BindingAllowed = false;
+
 }  // namespace
+
+void recordInheritedAffinity() {
+    DWORD_PTR process = 0, system = 0;
+    // Both masks read 0 for a process whose threads span several processor groups: nothing there
+    // was taken away from it either.
+    BindingAllowed = GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process == system;
+}
 
 int bestGroup(int index) {
     auto getInformation = kernelFunction<GetLogicalProcessorInformationExFn>("GetLogicalProcessorInformationEx");
@@ -54,6 +65,7 @@ int bestGroup(int index) {
 }
 
 void bindSearchThread(int index) {
+    if (!BindingAllowed) return;
     int node = bestGroup(index);
     if (node == -1) return;
 

@@ -1,22 +1,43 @@
-// Threads with create and join, and a statically initialised mutex.
+// Threads with create and join, mutexes, and conditions to sleep on until another thread wakes.
 #pragma once
 
 #if defined(_WIN32)
-// Holds an SRWLOCK, which is one pointer wide and starts as all zero.
+// Hold an SRWLOCK and a CONDITION_VARIABLE, each one pointer wide and all zero when unused.
 struct PlatformMutex {
     void* lock;
 };
+struct PlatformCondition {
+    void* condition;
+};
 #define PLATFORM_MUTEX_INITIALIZER {nullptr}
+#define PLATFORM_CONDITION_INITIALIZER {nullptr}
 #else
 #include <pthread.h>
 struct PlatformMutex {
     pthread_mutex_t mutex;
 };
+struct PlatformCondition {
+    pthread_cond_t condition;
+};
 #define PLATFORM_MUTEX_INITIALIZER {PTHREAD_MUTEX_INITIALIZER}
+#define PLATFORM_CONDITION_INITIALIZER {PTHREAD_COND_INITIALIZER}
 #endif
+
+// The initialisers above serve static records; records on the heap are set up and released by
+// these instead.
+void initMutex(PlatformMutex& mutex);
+void destroyMutex(PlatformMutex& mutex);
+void initCondition(PlatformCondition& condition);
+void destroyCondition(PlatformCondition& condition);
 
 void lockMutex(PlatformMutex& mutex);
 void unlockMutex(PlatformMutex& mutex);
+
+// Releases the locked mutex, sleeps until the condition is woken (or spuriously), and locks the
+// mutex again. The caller tests what it waits for in a loop around this call.
+void waitCondition(PlatformCondition& condition, PlatformMutex& mutex);
+void wakeOneWaiter(PlatformCondition& condition);
+void wakeAllWaiters(PlatformCondition& condition);
 
 using ThreadEntry = void (*)(void* argument);
 
@@ -34,5 +55,3 @@ constexpr unsigned long SEARCH_STACK_BYTES = 16ul << 20;
 bool startThread(PlatformThread& thread, ThreadEntry entry, void* argument);
 // Waits for the thread to end and releases it; call once per started thread.
 void joinThread(PlatformThread& thread);
-// Lets other threads run while this one waits for a flag.
-void yieldThread();

@@ -1,6 +1,6 @@
+// Threads, mutexes and conditions on POSIX threads.
 #if !defined(_WIN32)
 #include <pthread.h>
-#include <sched.h>
 
 #include "platform/threads.h"
 
@@ -14,9 +14,25 @@ void* runEntry(void* record) {
 
 }  // namespace
 
+void initMutex(PlatformMutex& mutex) { pthread_mutex_init(&mutex.mutex, nullptr); }
+
+void destroyMutex(PlatformMutex& mutex) { pthread_mutex_destroy(&mutex.mutex); }
+
+void initCondition(PlatformCondition& condition) { pthread_cond_init(&condition.condition, nullptr); }
+
+void destroyCondition(PlatformCondition& condition) { pthread_cond_destroy(&condition.condition); }
+
 void lockMutex(PlatformMutex& mutex) { pthread_mutex_lock(&mutex.mutex); }
 
 void unlockMutex(PlatformMutex& mutex) { pthread_mutex_unlock(&mutex.mutex); }
+
+void waitCondition(PlatformCondition& condition, PlatformMutex& mutex) {
+    pthread_cond_wait(&condition.condition, &mutex.mutex);
+}
+
+void wakeOneWaiter(PlatformCondition& condition) { pthread_cond_signal(&condition.condition); }
+
+void wakeAllWaiters(PlatformCondition& condition) { pthread_cond_broadcast(&condition.condition); }
 
 bool startThread(PlatformThread& thread, ThreadEntry entry, void* argument) {
     thread.entry = entry;
@@ -36,6 +52,4 @@ bool startThread(PlatformThread& thread, ThreadEntry entry, void* argument) {
 void joinThread(PlatformThread& thread) {
     pthread_join(reinterpret_cast<pthread_t>(thread.handle), nullptr);
 }
-
-void yieldThread() { sched_yield(); }
 #endif

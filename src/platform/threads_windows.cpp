@@ -1,3 +1,4 @@
+// Threads, slim reader/writer locks and condition variables on Windows.
 #if defined(_WIN32)
 #include <process.h>
 #include <windows.h>
@@ -17,11 +18,33 @@ PSRWLOCK srwLockOf(PlatformMutex& mutex) {
     return reinterpret_cast<PSRWLOCK>(&mutex.lock);
 }
 
+PCONDITION_VARIABLE conditionOf(PlatformCondition& condition) {
+    static_assert(sizeof(CONDITION_VARIABLE) == sizeof(void*), "a condition variable fits the record");
+    return reinterpret_cast<PCONDITION_VARIABLE>(&condition.condition);
+}
+
 }  // namespace
+
+void initMutex(PlatformMutex& mutex) { InitializeSRWLock(srwLockOf(mutex)); }
+
+// Neither a slim lock nor a condition variable holds anything to release.
+void destroyMutex(PlatformMutex&) {}
+
+void initCondition(PlatformCondition& condition) { InitializeConditionVariable(conditionOf(condition)); }
+
+void destroyCondition(PlatformCondition&) {}
 
 void lockMutex(PlatformMutex& mutex) { AcquireSRWLockExclusive(srwLockOf(mutex)); }
 
 void unlockMutex(PlatformMutex& mutex) { ReleaseSRWLockExclusive(srwLockOf(mutex)); }
+
+void waitCondition(PlatformCondition& condition, PlatformMutex& mutex) {
+    SleepConditionVariableSRW(conditionOf(condition), srwLockOf(mutex), INFINITE, 0);
+}
+
+void wakeOneWaiter(PlatformCondition& condition) { WakeConditionVariable(conditionOf(condition)); }
+
+void wakeAllWaiters(PlatformCondition& condition) { WakeAllConditionVariable(conditionOf(condition)); }
 
 bool startThread(PlatformThread& thread, ThreadEntry entry, void* argument) {
     thread.entry = entry;
@@ -37,6 +60,4 @@ void joinThread(PlatformThread& thread) {
     WaitForSingleObject(static_cast<HANDLE>(thread.handle), INFINITE);
     CloseHandle(static_cast<HANDLE>(thread.handle));
 }
-
-void yieldThread() { SwitchToThread(); }
 #endif

@@ -1,12 +1,9 @@
+// The search driver: one search over the pool, the helpers woken and parked around the main thread.
 #include "search/driver.h"
 
-#include <cstdio>
-#include <memory>
-#include <new>
-
 #include "moves/movegen.h"
-#include "platform/threads.h"
 #include "search/iterative_deepening.h"
+#include "search/pool.h"
 #include "search/signals.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
@@ -14,8 +11,8 @@
 
 namespace {
 
-void runHelperThread(void* record) { iterativeDeepening(static_cast<SearchThread*>(record)); }
-
+// Prepares every thread's record for this search: the shared limits and result, fresh counters,
+// and its own copy of the root position.
 void prepareThreads(SearchThread* pool, const Board& board, const SearchLimits& limits, SearchInfo& info) {
     for (int i = 0; i < pool->threadCount; i++) {
         SearchThread& thread = pool[i];
@@ -25,25 +22,6 @@ void prepareThreads(SearchThread* pool, const Board& board, const SearchLimits& 
         thread.tbhits.store(0, std::memory_order_relaxed);
         thread.board = board;
     }
-}
-
-// Starts threads 1.. of the pool; returns how many started. A thread that cannot be created is
-// reported, and the search goes on with those that run.
-int startHelpers(SearchThread* pool, PlatformThread* handles) {
-    int helpers = pool->threadCount - 1;
-    if (helpers > 0 && !handles) {
-        std::printf("info string could not start %d helper threads, searching with one\n", helpers);
-        std::fflush(stdout);
-        return 0;
-    }
-    for (int i = 0; i < helpers; i++) {
-        if (!startThread(handles[i], runHelperThread, &pool[i + 1])) {
-            std::printf("info string could not start search thread %d, searching with %d\n", i + 1, i + 1);
-            std::fflush(stdout);
-            return i;
-        }
-    }
-    return helpers;
 }
 
 // The searched move if it is legal at the root, else the first legal move (a search stopped
@@ -79,14 +57,10 @@ void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& lim
     initTimeBudget(info, limits);
     prepareThreads(pool, board, limits, info);
 
-    int helpers = pool->threadCount - 1;
-    std::unique_ptr<PlatformThread[]> handles(helpers > 0 ? new (std::nothrow) PlatformThread[helpers] : nullptr);
-    int started = startHelpers(pool, handles.get());
-
+    startHelpers(pool);
     iterativeDeepening(&pool[0]);
-
     ABORT_SIGNAL.store(1);
-    for (int i = 0; i < started; i++) joinThread(handles[i]);
+    waitForHelpers(pool);
 
     *best = info.bestMoves[info.depth];
     *ponder = info.ponderMoves[info.depth];

@@ -4,7 +4,6 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "platform/affinity.h"
 #include "search/node_steps.h"
 #include "search/search.h"
 #include "search/time_manager.h"
@@ -20,7 +19,6 @@ constexpr int ASPIRATION_WIDTH = 14;
 constexpr int ASPIRATION_FROM_DEPTH = 5;
 constexpr double FAILED_WINDOW_REPORT_MS = 2500;
 constexpr int LAST_DEPTH = MAX_PLY - 1;
-constexpr int BINDING_THREAD_COUNT = 8;
 
 // Searches line pvIndex at the thread's depth, widening the window around the first line's
 // score until the result falls inside it. The window and its widening stay inside the score range,
@@ -68,6 +66,7 @@ void recordCompletedDepth(SearchThread* thread) {
     info.values[depth] = thread->lineValues[0];
     info.bestMoves[depth] = thread->lineBestMoves[0];
     info.ponderMoves[depth] = thread->linePonderMoves[0];
+    info.hasMove.store(1, std::memory_order_relaxed);
 }
 
 void skipScheduledDepths(SearchThread* thread) {
@@ -114,7 +113,6 @@ void printInfoLine(const SearchThread* thread, int value, int alpha, int beta) {
 }
 
 int iterativeDeepening(SearchThread* thread) {
-    if (thread->threadCount > BINDING_THREAD_COUNT) bindSearchThread(thread->index);
     thread->depth = 1;
     for (;;) {
         // An abort anywhere below comes back here and drops the unfinished depth.

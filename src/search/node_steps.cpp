@@ -42,6 +42,15 @@ bool sideToMoveIsMated(Board& board) {
 
 int boundedEval(int value) { return std::clamp(value, -STATIC_EVAL_LIMIT, STATIC_EVAL_LIMIT); }
 
+// The node limit over the pool, or the hard time when the search keeps a clock and does not ponder.
+bool hardLimitReached(const SearchThread* thread) {
+    const SearchLimits& limits = *thread->limits;
+    if (limits.nodeLimit && sumOverPool(thread, &SearchThread::nodes) >= limits.nodeLimit) return true;
+    return (limits.useTimeManager || limits.hasMoveTime) &&
+           static_cast<double>(tickCount()) - thread->info->startTime >= thread->info->hardTime &&
+           !IS_PONDERING.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 uint64_t sumOverPool(const SearchThread* thread, const std::atomic<uint64_t> SearchThread::*counter) {
@@ -59,12 +68,13 @@ void countNodeAndTestAbort(SearchThread* thread) {
     if (ABORT_SIGNAL.load(std::memory_order_relaxed)) std::longjmp(thread->abortJump, 1);
 
     if (thread->depth <= 1 || (nodes & 1023) != 1023) return;
-    const SearchLimits& limits = *thread->limits;
-    if (limits.nodeLimit && sumOverPool(thread, &SearchThread::nodes) >= limits.nodeLimit) std::longjmp(thread->abortJump, 1);
-    if ((limits.useTimeManager || limits.hasMoveTime) &&
-        static_cast<double>(tickCount()) - thread->info->startTime >= thread->info->hardTime &&
-        !IS_PONDERING.load(std::memory_order_relaxed))
+    if (hardLimitReached(thread)) {
+        // Once the main thread has a move to report, the first thread past the limit ends the
+        // search of all: a thread that waits for a processor stops at its next node instead of
+        // searching on to its own next test.
+        if (thread->info->hasMove.load(std::memory_order_relaxed)) ABORT_SIGNAL.store(1);
         std::longjmp(thread->abortJump, 1);
+    }
 }
 
 int gameRuleValue(Board& board, int height) {

@@ -8,8 +8,9 @@
 #include "search/thread.h"
 
 // Counts the node and leaves the whole iteration through thread->abortJump when the search must
-// stop: at once on the abort flag, or by the node limit or the clock, read once per 1024 nodes
-// after depth 1.
+// stop: at once on the abort flag, or by the node limit or the clock, read by every thread once
+// per 1024 nodes after depth 1; a thread that finds such a limit passed raises the abort flag
+// for all once the main thread has a move to report.
 void countNodeAndTestAbort(SearchThread* thread);
 
 // A counter (nodes, tbhits) summed over every thread of the pool, read relaxed.

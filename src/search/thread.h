@@ -51,7 +51,11 @@ struct SearchInfo {
     double capTime;
     double hardTime;
     int instability;
+    // Set once the main thread has completed a depth, so has a move to report; read by every thread.
+    std::atomic<int> hasMove;
 };
+
+struct PoolControl;
 
 struct SearchThread {
     Board board;
@@ -83,6 +87,7 @@ struct SearchThread {
     int index;
     int threadCount;
     SearchThread* pool;
+    PoolControl* control;  // the pool's system threads and their parking (search/pool.h)
     std::jmp_buf abortJump;
 };
 

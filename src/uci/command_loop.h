@@ -2,7 +2,6 @@
 #pragma once
 
 #include "board/board.h"
-#include "platform/threads.h"
 #include "search/thread.h"
 #include "uci/go_command.h"
 
@@ -11,9 +10,8 @@ struct CommandLoop {
     int multiPV;
     int chess960;
     SearchThread* pool;
-    GoRequest request;         // reused by every go, once its go thread has been joined
-    PlatformThread goThread;   // the most recently started go thread
-    bool goThreadOutstanding;  // started and not yet joined
+    GoRequest request;      // reused by every go, once its go job has returned
+    bool goJobOutstanding;  // a go job handed to the pool's main thread and not yet waited for
 };
 
 // Fills every global table and sets up the start position; prints nothing.

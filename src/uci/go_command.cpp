@@ -68,6 +68,13 @@ GoValues readGoValues(const char* line) {
     return values;
 }
 
+// Whether the request's answer may go out: no pondering, and for an infinite search a "stop".
+// "ponderhit" and "stop" announce their changes of these flags.
+bool answerIsReleased(const void* record) {
+    const GoRequest& request = *static_cast<const GoRequest*>(record);
+    return !IS_PONDERING.load() && (!request.limits.isInfinite || request.stopRequested.load());
+}
+
 }  // namespace
 
 void parseGoCommand(const char* line, int sideToMove, SearchLimits& limits, int& ponder) {
@@ -118,8 +125,7 @@ int uciGo(GoRequest* request) {
 
     // UCI allows no answer to a ponder search before "ponderhit" or "stop", nor to an infinite
     // search before "stop", even when the search itself has already ended.
-    while (IS_PONDERING.load() || (request->limits.isInfinite && !request->stopRequested.load()))
-        yieldThread();
+    waitForSignals(answerIsReleased, request);
 
     char line[32];
     formatBestMove(best, ponder, request->board.isChess960, line);

@@ -11,8 +11,8 @@
 // run one after another.
 extern PlatformMutex READYLOCK;
 
-// What the loop hands to a go thread. The loop fills it completely before the thread starts and
-// does not touch it again until that thread has been joined.
+// What the loop hands to a go job. The loop fills it completely before the job starts and does
+// not touch it again until that job has returned.
 struct GoRequest {
     SearchLimits limits;             // startTime is the arrival of the go line
     int ponder;                      // the line asked to ponder
@@ -29,8 +29,8 @@ void parseGoCommand(const char* line, int sideToMove, SearchLimits& limits, int&
 void prepareGoRequest(GoRequest& request, const char* line, const Board& position, int multiPV,
                       SearchThread* threads);
 
-// The go thread: searches the request, holds the answer while pondering (and, for an infinite
-// search, until "stop"), then prints the bestmove line. Returns 0.
+// The go job, run on the pool's main thread: searches the request, holds the answer while
+// pondering (and, for an infinite search, until "stop"), then prints the bestmove line. Returns 0.
 int uciGo(GoRequest* request);
 
 // The bestmove line for a best move and a ponder move (MOVE_NONE when there is none); a missing

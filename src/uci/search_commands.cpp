@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/affinity.h"
 #include "search/driver.h"
 #include "search/pool.h"
 #include "search/search.h"
@@ -28,21 +29,22 @@ void requestStop(CommandLoop& loop) {
     ABORT_SIGNAL.store(1);
     IS_PONDERING.store(0);
     loop.request.stopRequested.store(1);
+    announceSignalChange();
 }
 
-void joinGoThread(CommandLoop& loop) {
-    if (!loop.goThreadOutstanding) return;
-    joinThread(loop.goThread);
-    loop.goThreadOutstanding = false;
+void waitForGoJob(CommandLoop& loop) {
+    if (!loop.goJobOutstanding) return;
+    waitForMainThread(loop.pool);
+    loop.goJobOutstanding = false;
 }
 
 // Before anything the running search depends on changes (the request, the pool, the table, the
-// tablebases), a search still running is stopped and its go thread joined. The protocol sends
-// such commands only between searches, when this just joins a go thread that has already ended.
+// tablebases), a search still running is stopped and its go job waited for. The protocol sends
+// such commands only between searches, when this finds the go job already returned.
 void finishSearch(CommandLoop& loop) {
-    if (!loop.goThreadOutstanding) return;
+    if (!loop.goJobOutstanding) return;
     requestStop(loop);
-    joinGoThread(loop);
+    waitForGoJob(loop);
 }
 
 void setHash(CommandLoop& loop, const char* value) {
@@ -78,19 +80,22 @@ void goCommand(CommandLoop& loop, const char* line) {
     prepareGoRequest(loop.request, line, loop.position, loop.multiPV, loop.pool);
     // The flags are set here, before "stop" or "ponderhit" can be read for this search.
     beginSearchSignals(loop.request.ponder);
-    if (!startThread(loop.goThread, go, &loop.request)) {
+    if (!startOnMainThread(loop.pool, go, &loop.request)) {
         std::printf("info string could not start the search\n");
         return;
     }
-    loop.goThreadOutstanding = true;
+    loop.goJobOutstanding = true;
 }
 
 void stopCommand(CommandLoop& loop) {
     requestStop(loop);
-    joinGoThread(loop);
+    waitForGoJob(loop);
 }
 
-void ponderhitCommand(CommandLoop&) { IS_PONDERING.store(0); }
+void ponderhitCommand(CommandLoop&) {
+    IS_PONDERING.store(0);
+    announceSignalChange();
+}
 
 void newGameCommand(CommandLoop& loop) {
     finishSearch(loop);
@@ -122,6 +127,8 @@ void initSearchTables() { initLMRTable(); }
 
 void createDefaultSearchState(CommandLoop& loop) {
     initTT(DEFAULT_HASH_MB);
+    // Before the first search thread exists, which could change what it inherits.
+    recordInheritedAffinity();
     loop.pool = createThreadPool(1);
-    loop.goThreadOutstanding = false;
+    loop.goJobOutstanding = false;
 }

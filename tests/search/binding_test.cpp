@@ -45,6 +45,8 @@ TEST(CpuList, ReadsRangesAndRejectsMalformedText) {
 TEST(Binding, AnswersANodeOrNoneAndNeverStopsTheThread) {
     for (int index = 0; index < 64; index++) EXPECT_GE(bestGroup(index), -1);
     EXPECT_EQ(bestGroup(100000), -1);
+    // Whatever this process was started on, the binding either follows the topology or does nothing.
+    recordInheritedAffinity();
     bool ran = false;
     std::thread worker([&] {
         bindSearchThread(9);

@@ -263,6 +263,17 @@ TEST(SearchNode, LateMoveReductionTable) {
     }
 }
 
+namespace {
+
+// A depth-6 search in the given iteration; VALUE_NONE when it was abandoned.
+int searchUntilAbort(SearchThread* t, int iteration) {
+    t->depth = iteration;
+    if (setjmp(t->abortJump) != 0) return VALUE_NONE;
+    return search(t, &t->pv, -MATE, MATE, 6, 0);
+}
+
+}  // namespace
+
 TEST(SearchNode, ClockAbortsFromTheSecondIterationUnlessPondering) {
     struct Case {
         int iteration;
@@ -275,24 +286,25 @@ TEST(SearchNode, ClockAbortsFromTheSecondIterationUnlessPondering) {
         {2, 0, 0, 0, false}, {2, 1, 0, 1, false},
     };
     for (const Case& c : cases) {
-        TestSearch s;
-        ASSERT_TRUE(s.setPosition(START_FEN));
-        s.limits.useTimeManager = c.useTimeManager;
-        s.limits.hasMoveTime = c.hasMoveTime;
-        s.info.hardTime = 0;  // out of time from the start
-        IS_PONDERING = c.pondering;
-        SearchThread* t = s.thread.get();
-        t->depth = c.iteration;
-        int value = 0;
-        if (setjmp(t->abortJump) == 0) {
-            value = search(t, &t->pv, -MATE, MATE, 6, 0);
-        } else {
-            value = VALUE_NONE;
-        }
-        IS_PONDERING = 0;
-        EXPECT_EQ(value == VALUE_NONE, c.aborts) << "iteration " << c.iteration;
-        if (c.aborts) {
-            EXPECT_EQ(t->nodes, 1023u);
+        for (int hasMove : {0, 1}) {
+            TestSearch s;
+            ASSERT_TRUE(s.setPosition(START_FEN));
+            s.limits.useTimeManager = c.useTimeManager;
+            s.limits.hasMoveTime = c.hasMoveTime;
+            s.info.hardTime = 0;  // out of time from the start
+            s.info.hasMove = hasMove;
+            IS_PONDERING = c.pondering;
+            SearchThread* t = s.thread.get();
+            int value = searchUntilAbort(t, c.iteration);
+            IS_PONDERING = 0;
+            EXPECT_EQ(value == VALUE_NONE, c.aborts) << "iteration " << c.iteration;
+            if (c.aborts) {
+                EXPECT_EQ(t->nodes, 1023u);
+            }
+            // The thread that finds the time over stops the other threads too, once the main
+            // thread has a move to report.
+            EXPECT_EQ(ABORT_SIGNAL.exchange(0), c.aborts && hasMove ? 1 : 0)
+                << "iteration " << c.iteration << ", main thread with a move " << hasMove;
         }
     }
 }

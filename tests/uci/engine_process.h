@@ -15,6 +15,8 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The engine's process id, for reading what the system reports about it.
+    int pid() const { return pid_; }
     // Writes the line and a line feed; false when the engine no longer reads.
     bool send(const std::string& line);
     // Closes the engine's standard input (its end of input).
