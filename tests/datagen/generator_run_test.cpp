@@ -135,6 +135,28 @@ TEST_F(DatagenRun, ATruncatedFileReadsBackItsWholeRecords) {
     EXPECT_EQ(lines, whole.size() / sizeof(TrainingRecord) - 1);
 }
 
+TEST_F(DatagenRun, StatsCountEveryRecordAndTellDamagedOnes) {
+    ASSERT_EQ(run_->exitStatus, 0) << run_->output;
+    size_t records = readRecords(workerFile(*folder_, 0)).size() + readRecords(workerFile(*folder_, 1)).size();
+    GeneratorRun stats = runGenerator({"stats", workerFile(*folder_, 0), workerFile(*folder_, 1)}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(stats.exitStatus, 0) << stats.output;
+    EXPECT_NE(stats.output.find("files 2 records " + std::to_string(records) + " unreadable 0 partial bytes 0"),
+              std::string::npos)
+        << stats.output;
+
+    std::string damaged = *folder_ + "/damaged.bin";
+    std::string bytes = fileBytes(workerFile(*folder_, 0)).substr(0, 2 * sizeof(TrainingRecord));
+    bytes[0] = bytes[1] = bytes[2] = bytes[3] = bytes[4] = bytes[5] = bytes[6] = bytes[7] = '\xff';  // 64 squares
+    bytes += "tail";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    GeneratorRun bad = runGenerator({"stats", damaged}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(bad.exitStatus, 1) << bad.output;
+    EXPECT_NE(bad.output.find("files 1 records 2 unreadable 1 partial bytes 4"), std::string::npos) << bad.output;
+}
+
 TEST(DatagenTargets, APositionTargetIsMetByEveryWorkersShare) {
     std::string folder = freshFolder("datagen-positions");
     GeneratorRun run = runGenerator({"--workers", "2", "--positions", "41", "--nodes", TINY_NODES, "--seed", "8",

@@ -4,6 +4,7 @@
 //   morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--seed S] [--out DIR]
 //                   [--chess960 SHARE] [--syzygy PATHS] [--hash MB] [--progress SECONDS]
 //   morvane-datagen dump FILE... [--limit N]
+//   morvane-datagen stats FILE...
 //
 // Worker i appends its records to DIR/worker-S-i.bin; the same seed and worker count give the
 // same files byte for byte.
@@ -19,6 +20,7 @@
 #include "board/zobrist.h"
 #include "datagen/generator.h"
 #include "datagen/record_dump.h"
+#include "datagen/record_stats.h"
 #include "datagen/worker_processes.h"
 #include "search/search.h"
 #include "tablebases/tablebases.h"
@@ -32,7 +34,8 @@ void printUsage() {
                  "usage: morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--seed S]\n"
                  "                       [--out DIR] [--chess960 SHARE] [--syzygy PATHS] [--hash MB]\n"
                  "                       [--progress SECONDS]\n"
-                 "       morvane-datagen dump FILE... [--limit N]\n");
+                 "       morvane-datagen dump FILE... [--limit N]\n"
+                 "       morvane-datagen stats FILE...\n");
 }
 
 bool readCount(const char* text, uint64_t& out) {
@@ -145,6 +148,25 @@ int runDump(int argc, char** argv) {
     return files == 0 ? 2 : 0;
 }
 
+int runStats(int argc, char** argv) {
+    if (argc < 3) {
+        printUsage();
+        return 2;
+    }
+    // Reading a record back sets up a board, which needs the attack tables and keys.
+    initBoardTables();
+    initZobrist();
+    RecordStats stats;
+    for (int i = 2; i < argc; i++) {
+        if (!addRecordFileStats(argv[i], stats)) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 1;
+        }
+    }
+    printRecordStats(stats, stdout);
+    return stats.unreadable ? 1 : 0;
+}
+
 // A worker file that already holds records would get the same games again from the same seed.
 void warnAboutRepeatedSeed(const GeneratorOptions& options, int workers) {
     for (int i = 0; i < workers; i++) {
@@ -195,6 +217,7 @@ int runGenerator(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "dump") == 0) return runDump(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return runStats(argc, argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage();
         return 0;
