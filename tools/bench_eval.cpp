@@ -28,9 +28,15 @@ bool isChess960FEN(const std::string& fen) {
     return false;
 }
 
-// The perft fixture positions and the positions met by a fixed random walk from each of them.
-void loadPositions() {
-    std::ifstream in(std::string(MORVANE_SHARED_DIR) + "/fixtures/perft.epd");
+// The perft fixture positions and the positions met by a fixed random walk from each of them;
+// false when the fixture cannot be read.
+bool loadPositions() {
+    const char* path = MORVANE_TEST_DATA_DIR "/perft.epd";
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return false;
+    }
     std::mt19937 random(12345);
     std::string line;
     while (std::getline(in, line)) {
@@ -48,6 +54,7 @@ void loadPositions() {
             Positions.push_back(board);
         }
     }
+    return true;
 }
 
 void runEvaluations(benchmark::State& state, bool warm) {
@@ -79,7 +86,7 @@ BENCHMARK(BM_EvaluateWarmCache);
 int main(int argc, char** argv) {
     initBoardTables();
     initZobrist();
-    loadPositions();
+    if (!loadPositions()) return 1;
 
     // The sum of all scores, the same in every build unless the builds disagree.
     auto table = std::make_unique<PawnKingTable>();

@@ -26,10 +26,12 @@ struct Target {
     uint64_t leaves;
 };
 
+const char PERFT_FILE[] = MORVANE_TEST_DATA_DIR "/perft.epd";
+
 std::vector<Target> readTargets(uint64_t leafLimit) {
     std::vector<Target> targets;
     if (119060324ull <= leafLimit) targets.push_back({START_FEN, 6, 119060324ull});
-    std::ifstream file(MORVANE_SHARED_DIR "/fixtures/perft.epd");
+    std::ifstream file(PERFT_FILE);
     std::string line;
     while (std::getline(file, line)) {
         size_t semicolon = line.find(';');
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
     initBoardTables();
     initZobrist();
     uint64_t leafLimit = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : ~0ull;
+    if (!std::ifstream(PERFT_FILE)) {
+        std::fprintf(stderr, "cannot read %s\n", PERFT_FILE);
+        return 1;
+    }
     std::vector<Target> targets = readTargets(leafLimit);
     std::printf("%s: perft of %zu positions\n", MORVANE_NAME, targets.size());
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,11 +17,15 @@
 
 namespace {
 
-const std::string SHARED = MORVANE_SHARED_DIR;
+// The 3-4-piece tables of tests/data and the 5-piece tables named at build time (may be empty).
+const std::string TABLES = std::string(MORVANE_TEST_DATA_DIR "/syzygy;") + MORVANE_SYZYGY5_DIR;
 
+// The positions of a reference file of tests/data; none when it cannot be read.
 std::vector<Board> fixtureBoards(const char* file) {
     std::vector<Board> boards;
-    std::ifstream in(SHARED + "/" + file);
+    const std::string path = std::string(MORVANE_TEST_DATA_DIR "/") + file;
+    std::ifstream in(path);
+    if (!in) std::fprintf(stderr, "cannot read %s\n", path.c_str());
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -41,7 +46,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 // The first probe of a material maps its file and builds the decoders.
 void reportFirstProbes(const std::vector<Board>& boards, const char* label) {
-    setPath(SHARED + "/syzygy;" + SHARED + "/syzygy5");
+    setPath(TABLES);
     auto start = std::chrono::steady_clock::now();
     int success = 0;
     probeWDLForSearch(boards.front(), &success);
@@ -53,7 +58,7 @@ void reportFirstProbes(const std::vector<Board>& boards, const char* label) {
 }
 
 void probeLoaded(benchmark::State& state, const std::vector<Board>* boards) {
-    setPath(SHARED + "/syzygy;" + SHARED + "/syzygy5");
+    setPath(TABLES);
     int success = 0;
     for (const Board& board : *boards) probeWDLForSearch(board, &success);  // load every table first
     size_t i = 0;
@@ -71,12 +76,15 @@ void probeLoaded(benchmark::State& state, const std::vector<Board>* boards) {
 int main(int argc, char** argv) {
     initBoardTables();
     initZobrist();
-    static const std::vector<Board> fourPieces = fixtureBoards("fixtures/syzygy.tsv");
-    static const std::vector<Board> fivePieces = fixtureBoards("fixtures/syzygy5.tsv");
-    reportFirstProbes(fivePieces, "5 pieces");
+    static const std::vector<Board> fourPieces = fixtureBoards("syzygy.tsv");
+    static const std::vector<Board> fivePieces = fixtureBoards("syzygy5.tsv");
+    if (fourPieces.empty()) return 1;
+    const bool withFivePieces = std::filesystem::is_directory(MORVANE_SYZYGY5_DIR) && !fivePieces.empty();
+    if (withFivePieces) reportFirstProbes(fivePieces, "5 pieces");
+    else std::printf("5 pieces: skipped, no tables in '%s' (MORVANE_SYZYGY5_DIR)\n", MORVANE_SYZYGY5_DIR);
     reportFirstProbes(fourPieces, "3-4 pieces");
     benchmark::RegisterBenchmark("WDL probes, 3-4 pieces, loaded", probeLoaded, &fourPieces);
-    benchmark::RegisterBenchmark("WDL probes, 5 pieces, loaded", probeLoaded, &fivePieces);
+    if (withFivePieces) benchmark::RegisterBenchmark("WDL probes, 5 pieces, loaded", probeLoaded, &fivePieces);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "board/board.h"
 #include "board/psqt.h"
 #include "board/zobrist.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -316,11 +316,8 @@ TEST(PrintBoard, DiagramAndFEN) {
 
 // Every fixture position sets up consistently and reads back from its own FEN to the same record.
 TEST(BoardFromFEN, FixturePositionsRoundTrip) {
-    std::ifstream file(MORVANE_SHARED_DIR "/fixtures/perft.epd");
-    ASSERT_TRUE(file) << "missing perft fixture";
-    std::string line;
     int positions = 0;
-    while (std::getline(file, line)) {
+    for (const std::string& line : readTestDataLines("perft.epd")) {
         std::string fen = line.substr(0, line.find(';'));
         Board b;
         ASSERT_TRUE(boardFromFEN(b, fen.c_str(), 0)) << fen;

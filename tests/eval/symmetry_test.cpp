@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 #include "eval/evaluate.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -53,9 +53,7 @@ std::string mirrorFEN(const std::string& fen) {
 
 std::vector<std::string> perftFENs() {
     std::vector<std::string> fens;
-    std::ifstream in(std::string(MORVANE_SHARED_DIR) + "/fixtures/perft.epd");
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : readTestDataLines("perft.epd")) {
         const size_t cut = line.find(';');
         std::string fen = line.substr(0, cut);
         while (!fen.empty() && fen.back() == ' ') fen.pop_back();

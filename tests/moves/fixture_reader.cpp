@@ -1,13 +1,11 @@
-#include <fstream>
 #include <sstream>
 
 #include "moves_test_helpers.h"
+#include "support/test_data.h"
 
 std::vector<PerftEntry> readPerftFixture() {
     std::vector<PerftEntry> entries;
-    std::ifstream file(MORVANE_SHARED_DIR "/fixtures/perft.epd");
-    std::string line;
-    while (std::getline(file, line)) {
+    for (const std::string& line : readTestDataLines("perft.epd")) {
         size_t semicolon = line.find(';');
         if (semicolon == std::string::npos) continue;
         std::string fen = line.substr(0, semicolon);

@@ -167,6 +167,7 @@ TEST(PseudoLegality, AgreesWithTheGeneratorsOnEveryEncoding) {
     const int games = 24, plies = 60;
 #endif
     std::vector<std::string> fens = readFixtureFENs();
+    ASSERT_FALSE(fens.empty());
     TestRandom random{77};
     for (int game = 0; game < games; game++) {
         Board b = positionFrom(fens[random.below(static_cast<int>(fens.size()))].c_str());

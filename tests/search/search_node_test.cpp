@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "search_test_support.h"
 #include "support/game_text.h"
 #include "support/mate_cases.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -211,8 +211,8 @@ TEST(SearchNode, AbortSignalLeavesThroughTheRestartPoint) {
 }
 
 TEST(SearchNode, TablebaseAnswersInsideTheTree) {
-    init_tb(MORVANE_SHARED_DIR "/syzygy");
-    ASSERT_GE(TB_LARGEST, 4);
+    init_tb(threeFourPieceDir().c_str());
+    ASSERT_GE(TB_LARGEST, 4) << "no 3-4-piece tables in " << threeFourPieceDir();
     struct Case {
         const char* fen;
         int value;  // at height 10 with the window (0, 1)

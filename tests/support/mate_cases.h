@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/test_data.h"
 
 struct MateCase {
     std::string fen;
@@ -14,8 +15,7 @@ struct MateCase {
 
 inline std::vector<MateCase> readMateCases() {
     std::vector<MateCase> cases;
-    std::ifstream in(std::string(MORVANE_SHARED_DIR) + "/fixtures/mates.epd");
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : readTestDataLines("mates.epd")) {
         size_t mark = line.find(";mate ");
         if (mark == std::string::npos) continue;
         cases.push_back({line.substr(0, line.find(" ;")), std::atoi(line.c_str() + mark + 6)});

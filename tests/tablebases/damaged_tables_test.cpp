@@ -86,6 +86,7 @@ TEST(DamagedTables, TruncatedAndEmptyFilesAreCorrupted) {
     for (const DamageSubject& subject : subjects())
         for (const char* ext : {".rtbw", ".rtbz"}) {
             const std::vector<unsigned char> bytes = original(subject, ext);
+            ASSERT_FALSE(bytes.empty());
             for (size_t length : {size_t(0), size_t(1), size_t(4), size_t(5), size_t(9), size_t(16), size_t(40),
                                   size_t(100), bytes.size() / 2}) {
                 SCOPED_TRACE(std::string(subject.table) + ext + " cut to " + std::to_string(length));
@@ -172,6 +173,7 @@ TEST(DamagedTables, DamagedHeadersAreCorrupted) {
     for (const DamageSubject& subject : subjects())
         for (const char* ext : {".rtbw", ".rtbz"}) {
             const std::vector<unsigned char> bytes = original(subject, ext);
+            ASSERT_FALSE(bytes.empty());
             const size_t header = firstHeaderOffset(subject);
             if (bytes[header] & 0x80) continue;  // a constant sub-table has no code to damage
             for (const HeaderDamage& damage : headerDamages) {
@@ -195,6 +197,7 @@ TEST(DamagedTables, RandomlyMutatedFilesNeverCrash) {
     for (const DamageSubject& subject : subjects())
         for (const char* ext : {".rtbw", ".rtbz"}) {
             const std::vector<unsigned char> bytes = original(subject, ext);
+            ASSERT_FALSE(bytes.empty());
             for (int v = 0; v < variants; v++) {
                 std::vector<unsigned char> damaged = bytes;
                 const size_t region = v % 2 ? damaged.size() : std::min<size_t>(damaged.size(), 512);

@@ -36,6 +36,20 @@ std::vector<std::string> runEngine(const std::vector<std::string>& commands) {
 TEST(EngineTablebases, SyzygyPathReportsTheTablesFound) {
     const std::vector<std::string> lines = runEngine({
         "setoption name SyzygyPath value " + threeFourPieceDir(),
+        "setoption name SyzygyPath value <empty>",
+    });
+    const std::vector<std::string> expected = {
+        "info string found 35 tablebases",
+        "info string set SyzygyPath to " + threeFourPieceDir(),
+        "info string set SyzygyPath to <empty>",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(EngineTablebases, SyzygyPathReportsTheFivePieceTablesFound) {
+    SKIP_WITHOUT_FIVE_PIECE_TABLES();
+    const std::vector<std::string> lines = runEngine({
+        "setoption name SyzygyPath value " + threeFourPieceDir(),
         "setoption name SyzygyPath value " + bothDirs(),
         "setoption name SyzygyPath value <empty>",
     });
@@ -49,10 +63,20 @@ TEST(EngineTablebases, SyzygyPathReportsTheTablesFound) {
     EXPECT_EQ(lines, expected);
 }
 
-TEST(EngineTablebases, GoOnEveryFixtureRowAnswersFromTheTables) {
-    std::vector<FixtureRow> rows = readFixtureRows("fixtures/syzygy.tsv");
-    for (const FixtureRow& row : readFixtureRows("fixtures/syzygy5.tsv")) rows.push_back(row);
-    std::vector<std::string> commands = {"setoption name SyzygyPath value " + bothDirs()};
+struct RootMoveSet {
+    const char* file;
+    bool withFivePieces;
+};
+
+class EngineRootMoves : public testing::TestWithParam<RootMoveSet> {};
+
+TEST_P(EngineRootMoves, GoOnEveryFixtureRowAnswersFromTheTables) {
+    const RootMoveSet set = GetParam();
+    if (set.withFivePieces) SKIP_WITHOUT_FIVE_PIECE_TABLES();
+    const std::vector<FixtureRow> rows = readFixtureRows(set.file);
+    ASSERT_FALSE(rows.empty());
+    std::vector<std::string> commands = {"setoption name SyzygyPath value " +
+                                         (set.withFivePieces ? bothDirs() : threeFourPieceDir())};
     const char* limits[] = {"go depth 30", "go infinite", "go nodes 100000000", "go movetime 100000"};
     for (size_t i = 0; i < rows.size(); i++) {
         commands.push_back("position fen " + rows[i].fen);
@@ -77,5 +101,11 @@ TEST(EngineTablebases, GoOnEveryFixtureRowAnswersFromTheTables) {
                             " time 0 nodes 0 tbhits 1 nps 0 hashfull 0 pv " + move);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, EngineRootMoves,
+                         testing::Values(RootMoveSet{"syzygy.tsv", false}, RootMoveSet{"syzygy5.tsv", true}),
+                         [](const testing::TestParamInfo<RootMoveSet>& info) {
+                             return info.param.withFivePieces ? std::string("FivePieces") : std::string("UpToFour");
+                         });
 
 }  // namespace

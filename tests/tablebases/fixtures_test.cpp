@@ -46,6 +46,7 @@ void checkRow(const FixtureRow& row) {
 
 TEST_P(FixtureRows, ProbesAndRootMovesMatchTheReference) {
     const FixtureSet set = GetParam();
+    if (set.withFivePieces) SKIP_WITHOUT_FIVE_PIECE_TABLES();
     setSyzygyPath(set.withFivePieces ? bothDirs() : threeFourPieceDir());
     std::vector<FixtureRow> rows = readFixtureRows(set.file);
     ASSERT_FALSE(rows.empty());
@@ -53,8 +54,8 @@ TEST_P(FixtureRows, ProbesAndRootMovesMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, FixtureRows,
-                         testing::Values(FixtureSet{"fixtures/syzygy.tsv", false},
-                                         FixtureSet{"fixtures/syzygy5.tsv", true}),
+                         testing::Values(FixtureSet{"syzygy.tsv", false},
+                                         FixtureSet{"syzygy5.tsv", true}),
                          [](const testing::TestParamInfo<FixtureSet>& info) {
                              return info.param.withFivePieces ? std::string("FivePieces") : std::string("UpToFour");
                          });

@@ -65,6 +65,7 @@ TEST(TablebaseProbe, MissingFileIsReportedOnceAndForgotten) {
 TEST(TablebaseProbe, DamagedFileIsReportedOnceAndForgotten) {
     TempDir dir;
     std::vector<unsigned char> bytes = readBytes(threeFourPieceDir() + "/KQvK.rtbw");
+    ASSERT_FALSE(bytes.empty());
     bytes[0] ^= 0xFF;
     writeBytes(dir.file("KQvK.rtbw"), bytes);
     setSyzygyPath(dir.path);
@@ -145,9 +146,10 @@ TEST(TablebaseRootMove, DrawsPickTheSameMoveEveryTime) {
     const Board board = boardOf("8/8/4k3/8/2N5/8/8/2K1n3 w - - 0 1");
     Move first = MOVE_NONE, again = MOVE_NONE, ponder;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(chooseTablebaseMove(board, &first, &ponder));
-    ASSERT_TRUE(chooseTablebaseMove(board, &again, &ponder));
+    const bool decided = chooseTablebaseMove(board, &first, &ponder);
+    const bool decidedAgain = chooseTablebaseMove(board, &again, &ponder);
     testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(decided && decidedAgain);
     EXPECT_EQ(first, again);
 }
 

@@ -17,21 +17,32 @@ struct PathCase {
     int largest;
 };
 
-TEST(TablebaseRegistry, CountsTheTablesOfEveryDirectoryList) {
-    const std::string three = threeFourPieceDir(), five = sharedPath("syzygy5");
-    const PathCase cases[] = {
-        {"three and four pieces", three, "info string found 35 tablebases\n", 4},
-        {"both directories", three + ";" + five, "info string found 41 tablebases\n", 5},
-        {"trailing separator", three + ";", "info string found 35 tablebases\n", 4},
-        {"leading and doubled separators", ";" + three + ";;" + five + ";", "info string found 41 tablebases\n", 5},
-        {"missing directory", three + ";/nonexistent/morvane", "info string found 35 tablebases\n", 4},
-        {"only separators", ";;", "info string found 0 tablebases\n", 0},
-    };
+void expectPathCases(const std::vector<PathCase>& cases) {
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(setSyzygyPath(c.value), c.printed);
         EXPECT_EQ(TB_LARGEST, c.largest);
     }
+}
+
+TEST(TablebaseRegistry, CountsTheTablesOfEveryDirectoryList) {
+    const std::string three = threeFourPieceDir();
+    expectPathCases({
+        {"three and four pieces", three, "info string found 35 tablebases\n", 4},
+        {"trailing separator", three + ";", "info string found 35 tablebases\n", 4},
+        {"leading and doubled separators", ";;" + three + ";;", "info string found 35 tablebases\n", 4},
+        {"missing directory", three + ";/nonexistent/morvane", "info string found 35 tablebases\n", 4},
+        {"only separators", ";;", "info string found 0 tablebases\n", 0},
+    });
+}
+
+TEST(TablebaseRegistry, CountsTheFivePieceTablesBesideTheOthers) {
+    SKIP_WITHOUT_FIVE_PIECE_TABLES();
+    const std::string three = threeFourPieceDir(), five = fivePieceDir();
+    expectPathCases({
+        {"both directories", three + ";" + five, "info string found 41 tablebases\n", 5},
+        {"leading and doubled separators", ";" + three + ";;" + five + ";", "info string found 41 tablebases\n", 5},
+    });
 }
 
 TEST(TablebaseRegistry, EmptyValueUnregistersEverything) {
@@ -70,12 +81,15 @@ TEST(TablebaseRegistry, LongCandidateNamesEndTheSearch) {
     ASSERT_EQ(longDir.size(), 248u);
     std::filesystem::create_directory(longDir);
     copyFile(threeFourPieceDir() + "/KQvK.rtbw", longDir + "/KQvK.rtbw");
-    const std::string rest = threeFourPieceDir() + ";" + sharedPath("syzygy5");
+    // A five-piece name after the long directory: the registry only needs the file to exist.
+    TempDir five;
+    std::ofstream(five.file("KQRvKR.rtbw"));
+    const std::string rest = threeFourPieceDir() + ";" + five.path;
 
     // "KQvK.rtbw" makes 258 characters and "KQRvK.rtbw" 259: found. "KQRvKR.rtbw" makes 260.
     EXPECT_EQ(setSyzygyPath(longDir + ";" + rest), "info string found 35 tablebases\n");
     EXPECT_EQ(TB_LARGEST, 4);
-    EXPECT_EQ(setSyzygyPath(rest + ";" + longDir), "info string found 41 tablebases\n");
+    EXPECT_EQ(setSyzygyPath(rest + ";" + longDir), "info string found 36 tablebases\n");
 
     // Only the long directory: its own short table is still found.
     EXPECT_EQ(setSyzygyPath(longDir), "info string found 1 tablebases\n");

@@ -7,11 +7,9 @@
 #include <random>
 #include <sstream>
 
-std::vector<FixtureRow> readFixtureRows(const char* relative) {
-    std::ifstream in(sharedPath(relative));
+std::vector<FixtureRow> readFixtureRows(const char* name) {
     std::vector<FixtureRow> rows;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : readTestDataLines(name)) {
         if (line.empty() || line[0] == '#') continue;
         std::vector<std::string> fields;
         std::stringstream ss(line);
@@ -66,12 +64,16 @@ TempDir::~TempDir() {
 }
 
 void copyFile(const std::string& from, const std::string& to) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error)
+        std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+    if (error) ADD_FAILURE() << "cannot copy " << from << " to " << to << ": " << error.message();
 }
 
 std::vector<unsigned char> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    if (!in) ADD_FAILURE() << "cannot read " << path;
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

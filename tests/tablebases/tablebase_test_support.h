@@ -1,5 +1,5 @@
-// Helpers shared by the tablebase tests: the shared table directories, fixture rows, positions
-// from FEN, and capturing what the prober prints.
+// Helpers shared by the tablebase tests: the table directories, fixture rows, positions from FEN,
+// and capturing what the prober prints.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "board/board.h"
+#include "support/test_data.h"
 #include "tablebases/tablebases.h"
 #include "tablebases/tb_probe.h"
 #include "tablebases/tb_types.h"
 
-inline std::string sharedPath(const char* relative) { return std::string(MORVANE_SHARED_DIR) + "/" + relative; }
-inline std::string threeFourPieceDir() { return sharedPath("syzygy"); }
-inline std::string bothDirs() { return sharedPath("syzygy") + ";" + sharedPath("syzygy5"); }
+inline std::string bothDirs() { return threeFourPieceDir() + ";" + fivePieceDir(); }
 
 struct FixtureRow {
     std::string fen;
@@ -24,7 +23,8 @@ struct FixtureRow {
     int score;
 };
 
-std::vector<FixtureRow> readFixtureRows(const char* relative);
+// The rows of a reference file of tests/data (syzygy.tsv, syzygy5.tsv).
+std::vector<FixtureRow> readFixtureRows(const char* name);
 
 // Board and prober position from FEN (fails the test on bad text).
 Board boardOf(const std::string& fen);
@@ -41,6 +41,7 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
+// A file that cannot be copied or read fails the running test with its name (reading gives no bytes).
 void copyFile(const std::string& from, const std::string& to);
 std::vector<unsigned char> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes);

@@ -6,13 +6,23 @@
 
 namespace {
 
-TEST(TablebaseThreads, ConcurrentProbesAgreeWithSingleThreadedOnes) {
+struct ProbeSet {
+    std::vector<const char*> files;
+    bool withFivePieces;
+};
+
+class TablebaseThreads : public testing::TestWithParam<ProbeSet> {};
+
+TEST_P(TablebaseThreads, ConcurrentProbesAgreeWithSingleThreadedOnes) {
+    const ProbeSet set = GetParam();
+    if (set.withFivePieces) SKIP_WITHOUT_FIVE_PIECE_TABLES();
+    const std::string path = set.withFivePieces ? bothDirs() : threeFourPieceDir();
     std::vector<Board> boards;
-    for (const char* file : {"fixtures/syzygy.tsv", "fixtures/syzygy5.tsv"})
+    for (const char* file : set.files)
         for (const FixtureRow& row : readFixtureRows(file)) boards.push_back(boardOf(row.fen));
     ASSERT_FALSE(boards.empty());
 
-    setSyzygyPath(bothDirs());
+    setSyzygyPath(path);
     std::vector<int> expected(boards.size()), expectedSuccess(boards.size());
     for (size_t i = 0; i < boards.size(); i++) {
         int success = 0;
@@ -21,7 +31,7 @@ TEST(TablebaseThreads, ConcurrentProbesAgreeWithSingleThreadedOnes) {
     }
 
     // A fresh registry: every table is loaded again, by whichever thread gets there first.
-    setSyzygyPath(bothDirs());
+    setSyzygyPath(path);
     constexpr int THREADS = 4;
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
@@ -37,5 +47,11 @@ TEST(TablebaseThreads, ConcurrentProbesAgreeWithSingleThreadedOnes) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, TablebaseThreads,
+                         testing::Values(ProbeSet{{"syzygy.tsv"}, false}, ProbeSet{{"syzygy.tsv", "syzygy5.tsv"}, true}),
+                         [](const testing::TestParamInfo<ProbeSet>& info) {
+                             return info.param.withFivePieces ? std::string("UpToFive") : std::string("UpToFour");
+                         });
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "board/board.h"
+#include "support/test_data.h"
 #include "support/test_random.h"
 #include "loop_end_to_end.h"
 
@@ -23,9 +23,7 @@ const std::string FEN_ALPHABET = "pnbrqkPNBRQK12345678/ -wbKQkqABCDEFGHabcdefgh0
 
 std::vector<std::string> fixtureFENs() {
     std::vector<std::string> fens;
-    std::ifstream file(MORVANE_SHARED_DIR "/fixtures/perft.epd");
-    std::string line;
-    while (std::getline(file, line)) fens.push_back(line.substr(0, line.find(';')));
+    for (const std::string& line : readTestDataLines("perft.epd")) fens.push_back(line.substr(0, line.find(';')));
     if (fens.empty()) fens.push_back(START_FEN);
     return fens;
 }

@@ -35,7 +35,7 @@ struct MatchSettings {
     int games = 100;
     int concurrency = 1;
     int openingOffset = 0;
-    std::string openingsPath = MORVANE_SHARED_DIR "/fixtures/openings.epd";
+    std::string openingsPath = MORVANE_TEST_DATA_DIR "/openings.epd";
     std::string pgnPath = "match.pgn";
     std::string timeControlText = "8+0.08";
 };
