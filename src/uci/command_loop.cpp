@@ -9,6 +9,7 @@
 #include "board/zobrist.h"
 #include "moves/movegen.h"
 #include "moves/perft.h"
+#include "uci/build_advice.h"
 #include "uci/engine_name.h"
 #include "uci/option_ranges.h"
 #include "uci/search_commands.h"
@@ -22,7 +23,9 @@ bool startsWith(const char* line, const char* prefix) {
 void printUciIdentity() {
     std::printf(
         "id name " MORVANE_NAME "\n"
-        "id author Tessaly & Brunoc\n"
+        "id author Tessaly & Brunoc\n");
+    if (const char* advice = buildAdvice(thisProcessor())) std::printf("%s\n", advice);
+    std::printf(
         "option name Hash type spin default 16 min 1 max 65536\n"
         "option name Threads type spin default 1 min 1 max 2048\n"
         "option name MultiPV type spin default 1 min 1 max 256\n"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "loop_end_to_end.h"
+#include "uci/build_advice.h"
 
 namespace {
 
@@ -13,10 +14,13 @@ namespace {
 #define ENGINE_ID "id name Morvane 11.75"
 #endif
 
+// The reply to "uci"; on a processor that runs PEXT in microcode the PEXT build adds its advice.
 std::string uciText() {
+    const char* advice = buildAdvice(thisProcessor());
     return ENGINE_ID
            "\n"
-           "id author Tessaly & Brunoc\n"
+           "id author Tessaly & Brunoc\n" +
+           (advice ? std::string(advice) + "\n" : std::string()) +
            "option name Hash type spin default 16 min 1 max 65536\n"
            "option name Threads type spin default 1 min 1 max 2048\n"
            "option name MultiPV type spin default 1 min 1 max 256\n"
