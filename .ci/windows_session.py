@@ -125,7 +125,7 @@ def expect_reply(engine, command, reply, seconds=REPLY_S):
     return lines
 
 
-def check_uci(engine, program):
+def check_uci(engine):
     engine.send("uci\n")
     try:
         lines = engine.until("uciok", FIRST_START_S)
@@ -209,7 +209,8 @@ def check_tablebases(engine):
     lines = engine.until("info string set SyzygyPath", REPLY_S)
     if lines != ["info string found 35 tablebases", f"info string set SyzygyPath to {path}"]:
         raise Failure(f"SyzygyPath answered {lines}")
-    for fen, moves, score in tablebase_rows(3):
+    rows = tablebase_rows(3)
+    for fen, moves, score in rows:
         engine.send(f"position fen {fen}\ngo depth 20\n")
         lines = engine.until("bestmove", SEARCH_S)
         move = best_move(lines)
@@ -217,7 +218,7 @@ def check_tablebases(engine):
                     f"hashfull 0 pv {move}")
         if move not in moves or lines[:-1] != [expected]:
             raise Failure(f"{fen}: the root tablebase step answered {lines}; moves allowed: {moves}")
-    print(f"  SyzygyPath: {lines[-2]}")
+    print(f"  SyzygyPath: 35 tablebases; {len(rows)} root answers as in syzygy.tsv")
 
 
 def check_stray_end_of_file_byte(engine):
@@ -253,14 +254,10 @@ def bench_nodes(command):
     return int(found.group(1))
 
 
-def run_program(windows_dir, linux_dir, program):
-    exe = os.path.join(windows_dir, program + ".exe")
-    if not os.path.isfile(exe):
-        raise Failure(f"missing {exe}")
-    started = time.monotonic()
+def run_session(exe):
     engine = Engine(exe)
     try:
-        check_uci(engine, program)
+        check_uci(engine)
         check_searches(engine)
         check_perft(engine)
         check_tablebases(engine)
@@ -268,11 +265,30 @@ def run_program(windows_dir, linux_dir, program):
         check_quit(engine)
     finally:
         engine.close()
+
+
+def check_bench(exe, linux_program):
     windows = bench_nodes(["wine", exe, "bench", "8"])
-    linux = bench_nodes([os.path.join(linux_dir, program), "bench", "8"])
+    linux = bench_nodes([linux_program, "bench", "8"])
     if windows != linux:
         raise Failure(f"bench 8: {windows} nodes under wine, {linux} in the Linux build")
-    print(f"  bench 8: {windows} nodes, as the Linux build ({time.monotonic() - started:.1f} s in all)")
+    print(f"  bench 8: {windows} nodes, as the Linux build")
+
+
+def run_program(windows_dir, linux_dir, program):
+    """The failures of the session and of the bench, each run whatever the other gave."""
+    exe = os.path.join(windows_dir, program + ".exe")
+    if not os.path.isfile(exe):
+        return [f"missing {exe}"]
+    failures = []
+    started = time.monotonic()
+    for step in (lambda: run_session(exe), lambda: check_bench(exe, os.path.join(linux_dir, program))):
+        try:
+            step()
+        except Failure as failure:
+            failures.append(str(failure))
+    print(f"  {time.monotonic() - started:.1f} s")
+    return failures
 
 
 def main():
@@ -289,9 +305,7 @@ def main():
             print(f"{program}.exe: skipped, this processor lacks {' '.join(missing)}")
             continue
         print(f"{program}.exe under wine:")
-        try:
-            run_program(windows_dir, linux_dir, program)
-        except Failure as failure:
+        for failure in run_program(windows_dir, linux_dir, program):
             print(f"FAILED {program}.exe: {failure}")
             failed = True
         sys.stdout.flush()
