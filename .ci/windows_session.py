@@ -224,12 +224,12 @@ def check_tablebases(engine):
 def check_stray_end_of_file_byte(engine):
     # Byte 0x1A ends the input of a program that reads its standard input in text mode.
     engine.send(b"isready\n\x1a\nisready\n")
-    first = engine.until("readyok", REPLY_S)
+    engine.until("readyok", REPLY_S)
     try:
         engine.until("readyok", REPLY_S)
     except Failure as failure:
         raise Failure(f"after byte 0x1A: {failure}")
-    print(f"  isready, byte 0x1A, isready: both answered (lines before: {first[:-1]})")
+    print("  isready, byte 0x1A, isready: both answered")
 
 
 def check_quit(engine):
