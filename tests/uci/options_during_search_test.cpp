@@ -7,6 +7,7 @@
 #include <string>
 
 #include "loop_end_to_end.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(OptionsDuringSearch, MoveOverheadAndProbeDepthChangeWhileSearching) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     std::string line;
-    engine.send(std::string("setoption name SyzygyPath value ") + MORVANE_SHARED_DIR + "/syzygy");
+    engine.send("setoption name SyzygyPath value " + threeFourPieceDir());
     ASSERT_TRUE(engine.waitFor("info string set SyzygyPath", line, REPLY_TIMEOUT_MS));
     engine.send(NEAR_TABLES);
 
