@@ -39,7 +39,7 @@ struct Options {
     std::string output = "train-output";
     std::string resume;
     int epochs = 10;
-    double validationFraction = 0.01;
+    double validationFraction = 0.05;
     uint64_t limit = 0;
     uint64_t seed = 1;
     TrainingSettings settings;
