@@ -24,16 +24,20 @@ void prepareThreads(SearchThread* pool, const Board& board, const SearchLimits& 
     }
 }
 
-// The searched move if it is legal at the root, else the first legal move (a search stopped
-// before its first depth); nothing at all without legal moves.
-void settleReportedMoves(const Board& board, Move* best, Move* ponder) {
+// The searched move if it is legal at the root, else the first move the root may search (a
+// search stopped before its first depth); nothing at all without legal moves.
+void settleReportedMoves(const Board& board, const SearchLimits& limits, Move* best, Move* ponder) {
     if (moveIsLegal(board, *best)) return;
+    *ponder = MOVE_NONE;
+    if (limits.rootMoveCount) {
+        *best = limits.rootMoves[0];
+        return;
+    }
     Board root = board;
     Move legal[MAX_MOVES];
     int count = 0;
     genAllLegalMoves(root, legal, count);
     *best = count > 0 ? legal[0] : MOVE_NONE;
-    *ponder = MOVE_NONE;
 }
 
 }  // namespace
@@ -46,7 +50,8 @@ void beginSearchSignals(int pondering) {
 void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& limits, Move* best, Move* ponder,
                  int* value) {
     if (value) *value = VALUE_NONE;
-    if (board.castlingRooks == 0 && chooseTablebaseMove(board, best, ponder)) {
+    // The tablebase step picks among all root moves, so a restricted root is searched instead.
+    if (board.castlingRooks == 0 && limits.rootMoveCount == 0 && chooseTablebaseMove(board, best, ponder)) {
         *ponder = MOVE_NONE;
         return;
     }
@@ -65,5 +70,5 @@ void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& lim
     *best = info.bestMoves[info.depth];
     *ponder = info.ponderMoves[info.depth];
     if (value && info.depth > 0) *value = info.values[info.depth];
-    settleReportedMoves(board, best, ponder);
+    settleReportedMoves(board, limits, best, ponder);
 }

@@ -10,7 +10,8 @@ void beginSearchSignals(int pondering);
 // Searches `board` under `limits` with every thread of the pool (thread 0 on the calling thread)
 // and returns the move to play and the expected reply (MOVE_NONE when there is none). A position
 // without legal moves gives MOVE_NONE; a search stopped before depth 1 completes gives the first
-// legal move. When `value` is given it receives the score of the last completed depth (VALUE_NONE
-// when the tablebases chose the move or no depth completed).
+// legal move (the first listed one when limits.rootMoveCount restricts the root). When `value` is
+// given it receives the score of the last completed depth (VALUE_NONE when the tablebases chose
+// the move or no depth completed).
 void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& limits, Move* best, Move* ponder,
                  int* value = nullptr);

@@ -79,8 +79,7 @@ void skipScheduledDepths(SearchThread* thread) {
 void formatScore(int value, int alpha, int beta, char* out) {
     int s = std::clamp(value, alpha, beta);
     const char* bound = s >= beta ? " lowerbound " : s <= alpha ? " upperbound " : " ";
-    if (s > MATE_LIMIT) std::snprintf(out, 40, "mate %d%s", (MATE + 1 - s) / 2, bound);
-    else if (s < -MATE_LIMIT) std::snprintf(out, 40, "mate %d%s", (-MATE - s) / 2, bound);
+    if (s > MATE_LIMIT || s < -MATE_LIMIT) std::snprintf(out, 40, "mate %d%s", mateInMoves(s), bound);
     else std::snprintf(out, 40, "cp %d%s", s, bound);
 }
 

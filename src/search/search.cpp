@@ -154,7 +154,12 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
     return value <= rBeta;
 }
 
+// Outside the moves the go command listed, or the first move of an earlier MultiPV line.
 bool excludedAtRoot(const SearchThread* thread, Move move) {
+    const SearchLimits& limits = *thread->limits;
+    if (limits.rootMoveCount && std::find(limits.rootMoves, limits.rootMoves + limits.rootMoveCount, move) ==
+                                    limits.rootMoves + limits.rootMoveCount)
+        return true;
     for (int i = 0; i < thread->pvIndex; i++)
         if (thread->lineBestMoves[i] == move) return true;
     return false;
@@ -206,7 +211,7 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
     Move quietsTried[MAX_MOVES];
 
     for (Move move; (move = selectNextMove(selector, board, skipQuiets)) != MOVE_NONE;) {
-        if (node.root && thread->pvIndex > 0 && excludedAtRoot(thread, move)) continue;
+        if (node.root && excludedAtRoot(thread, move)) continue;
 
         bool quiet = moveIsQuiet(board, move);
         HistoryReadings h{0, 0, 0};

@@ -39,7 +39,14 @@ struct SearchLimits {
     uint64_t nodeLimit;      // 0: none; otherwise the search stops once all threads searched this many
     uint64_t softNodeLimit;  // 0: none; otherwise no new depth starts past this many nodes
     int silent;              // non-zero: no info lines (in-process searches of the developer tools)
+    int mateLimit;           // 0: none; otherwise stop at a depth that proves a mate in this many moves
+    int rootMoveCount;       // 0: every legal move; otherwise the root searches only these moves
+    Move rootMoves[MAX_MOVES];
 };
+
+// The moves to mate that a score beyond MATE_LIMIT stands for: positive when the side to move
+// mates, negative when it is mated.
+constexpr int mateInMoves(int value) { return value > 0 ? (MATE + 1 - value) / 2 : (-MATE - value) / 2; }
 
 struct SearchInfo {
     int depth;

@@ -27,6 +27,9 @@ void adjustIdealTime(SearchInfo& info, int depth) {
     if (info.bestMoves[depth] != info.bestMoves[depth - 1]) info.instability = INSTABILITY_AFTER_CHANGE;
 }
 
+// The completed depth's score is exact, so a mate score is a proven mate for the side to move.
+bool mateIsProvenWithin(int value, int moves) { return value > MATE_LIMIT && mateInMoves(value) <= moves; }
+
 }  // namespace
 
 double elapsedMilliseconds(const SearchInfo& info) {
@@ -79,5 +82,6 @@ bool checkStopAfterDepth(SearchThread* thread) {
     if (limits.hasMoveTime && elapsed > limits.moveTime) return true;
     if (limits.hasDepthLimit && depth >= limits.depthLimit) return true;
     if (limits.softNodeLimit && sumOverPool(thread, &SearchThread::nodes) >= limits.softNodeLimit) return true;
+    if (limits.mateLimit && mateIsProvenWithin(info.values[depth], limits.mateLimit)) return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "uci/command_loop.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -85,15 +86,21 @@ void perftCommand(CommandLoop& loop, const char* line) {
 
 }  // namespace
 
-int readNumber(const char* text) {
+long long readWideNumber(const char* text) {
     while (*text == ' ') text++;
     int sign = 1;
     if (*text == '-' || *text == '+') sign = *text++ == '-' ? -1 : 1;
     long long value = 0;
-    for (; *text >= '0' && *text <= '9'; text++)
-        if (value <= 2147483647LL) value = value * 10 + (*text - '0');
-    if (value > 2147483647LL) value = 2147483647LL;
-    return static_cast<int>(sign * value);
+    for (; *text >= '0' && *text <= '9'; text++) {
+        int digit = *text - '0';
+        value = value > (LLONG_MAX - digit) / 10 ? LLONG_MAX : value * 10 + digit;
+    }
+    return sign * value;
+}
+
+int readNumber(const char* text) {
+    long long value = readWideNumber(text);
+    return static_cast<int>(value > INT_MAX ? INT_MAX : value < -INT_MAX ? -INT_MAX : value);
 }
 
 void startUp(CommandLoop& loop) {

@@ -28,3 +28,5 @@ void positionCommand(CommandLoop& loop, const char* line);
 
 // Leading decimal digits with an optional sign, as atoi reads them, saturated to int.
 int readNumber(const char* text);
+// The same in 64 bits, saturated there (node counts).
+long long readWideNumber(const char* text);

@@ -1,5 +1,6 @@
 #include "uci/go_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,57 +14,80 @@ PlatformMutex READYLOCK = PLATFORM_MUTEX_INITIALIZER;
 
 namespace {
 
-constexpr int GO_LINE_SIZE = 512;
-
 struct GoValues {
-    int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = -1, depth = 0, movetime = 0;
+    int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = -1, depth = 0, movetime = 0, mate = 0;
+    long long nodes = 0;
     int infinite = 0, ponder = 0;
 };
 
-// Splits off the next blank-separated token of `text` (modified in place); nullptr at the end.
-char* nextToken(char*& text) {
-    while (*text == ' ') text++;
-    if (!*text) return nullptr;
-    char* token = text;
-    while (*text && *text != ' ') text++;
-    if (*text) *text++ = '\0';
-    return token;
+// One blank-separated word of a line, read in place (the line is never copied, so a go line is
+// read whole however long it is).
+struct Token {
+    const char* text;
+    size_t length;
+};
+
+// The next word at `cursor`, which moves past it; a token of length 0 at the end of the line.
+Token nextToken(const char*& cursor) {
+    while (*cursor == ' ') cursor++;
+    const char* start = cursor;
+    while (*cursor && *cursor != ' ') cursor++;
+    return {start, static_cast<size_t>(cursor - start)};
+}
+
+bool tokenIs(Token token, const char* word) {
+    return token.length == std::strlen(word) && std::strncmp(token.text, word, token.length) == 0;
 }
 
 // A keyword whose number is missing at the end of the line reads as 0.
-int nextNumber(char*& text) {
-    char* token = nextToken(text);
-    return token ? readNumber(token) : 0;
+long long nextNumber(const char*& cursor) {
+    Token token = nextToken(cursor);
+    return token.length ? readWideNumber(token.text) : 0;
+}
+
+int nextInt(const char*& cursor) {
+    Token token = nextToken(cursor);
+    return token.length ? readNumber(token.text) : 0;
+}
+
+struct NumberKeyword {
+    const char* name;
+    int GoValues::*field;
+};
+
+constexpr NumberKeyword NumberKeywords[] = {
+    {"wtime", &GoValues::wtime},         {"btime", &GoValues::btime}, {"winc", &GoValues::winc},
+    {"binc", &GoValues::binc},           {"movestogo", &GoValues::movestogo},
+    {"depth", &GoValues::depth},         {"movetime", &GoValues::movetime},
+    {"mate", &GoValues::mate},
+};
+
+// Every word with a meaning of its own on a go line; one of them ends a searchmoves list.
+bool isGoKeyword(Token token) {
+    for (const NumberKeyword& keyword : NumberKeywords)
+        if (tokenIs(token, keyword.name)) return true;
+    return tokenIs(token, "nodes") || tokenIs(token, "infinite") || tokenIs(token, "ponder") ||
+           tokenIs(token, "searchmoves");
 }
 
 GoValues readGoValues(const char* line) {
-    char copy[GO_LINE_SIZE];
-    std::snprintf(copy, sizeof copy, "%s", line);
     GoValues values;
-    char* cursor = copy;
+    const char* cursor = line;
     nextToken(cursor);  // the word go
-    struct NumberKeyword {
-        const char* name;
-        int GoValues::*field;
-    };
-    static constexpr NumberKeyword NumberKeywords[] = {
-        {"wtime", &GoValues::wtime},         {"btime", &GoValues::btime}, {"winc", &GoValues::winc},
-        {"binc", &GoValues::binc},           {"movestogo", &GoValues::movestogo},
-        {"depth", &GoValues::depth},         {"movetime", &GoValues::movetime},
-    };
-    while (char* token = nextToken(cursor)) {
+    for (Token token = nextToken(cursor); token.length; token = nextToken(cursor)) {
         bool matched = false;
         for (const NumberKeyword& keyword : NumberKeywords) {
-            if (std::strcmp(token, keyword.name) == 0) {
-                values.*keyword.field = nextNumber(cursor);
+            if (tokenIs(token, keyword.name)) {
+                values.*keyword.field = nextInt(cursor);
                 matched = true;
                 break;
             }
         }
         if (matched) continue;
-        if (std::strcmp(token, "infinite") == 0) values.infinite = 1;
-        else if (std::strcmp(token, "ponder") == 0) values.ponder = 1;
-        // Anything else (searchmoves, nodes, mate and their arguments) is passed over.
+        if (tokenIs(token, "nodes")) values.nodes = nextNumber(cursor);
+        else if (tokenIs(token, "infinite")) values.infinite = 1;
+        else if (tokenIs(token, "ponder")) values.ponder = 1;
+        // Anything else (the moves of searchmoves among them) is passed over.
     }
     return values;
 }
@@ -73,6 +97,18 @@ GoValues readGoValues(const char* line) {
 bool answerIsReleased(const void* record) {
     const GoRequest& request = *static_cast<const GoRequest*>(record);
     return !IS_PONDERING.load() && (!request.limits.isInfinite || request.stopRequested.load());
+}
+
+// Adds the legal move written as `token` to the restricted root, once; other words are skipped.
+void addRootMove(Board& scratch, Token token, SearchLimits& limits) {
+    char text[6];
+    if (token.length < 4 || token.length > 5) return;
+    std::memcpy(text, token.text, token.length);
+    text[token.length] = '\0';
+    Move move = legalMoveFromText(scratch, text);
+    if (move == MOVE_NONE) return;
+    Move* end = limits.rootMoves + limits.rootMoveCount;
+    if (std::find(limits.rootMoves, end, move) == end) limits.rootMoves[limits.rootMoveCount++] = move;
 }
 
 }  // namespace
@@ -88,8 +124,24 @@ void parseGoCommand(const char* line, int sideToMove, SearchLimits& limits, int&
     limits.hasMoveTime = values.movetime != 0;
     limits.hasDepthLimit = values.depth != 0;
     limits.depthLimit = values.depth;
-    limits.useTimeManager = values.movetime == 0 && values.depth == 0 && !values.infinite;
+    // Zero or fewer nodes or moves to mate set no limit, as depth 0 sets none.
+    limits.nodeLimit = values.nodes > 0 ? static_cast<uint64_t>(values.nodes) : 0;
+    limits.mateLimit = values.mate > 0 ? values.mate : 0;
+    limits.useTimeManager = values.movetime == 0 && values.depth == 0 && !values.infinite &&
+                            limits.nodeLimit == 0 && limits.mateLimit == 0;
     ponder = values.ponder;
+}
+
+void readSearchMoves(const char* line, const Board& position, SearchLimits& limits) {
+    limits.rootMoveCount = 0;
+    Board scratch = position;
+    const char* cursor = line;
+    nextToken(cursor);  // the word go
+    bool inList = false;
+    for (Token token = nextToken(cursor); token.length; token = nextToken(cursor)) {
+        if (isGoKeyword(token)) inList = tokenIs(token, "searchmoves");
+        else if (inList) addRootMove(scratch, token, limits);
+    }
 }
 
 void prepareGoRequest(GoRequest& request, const char* line, const Board& position, int multiPV,
@@ -97,6 +149,7 @@ void prepareGoRequest(GoRequest& request, const char* line, const Board& positio
     request.limits = SearchLimits{};
     request.limits.startTime = static_cast<double>(tickCount());
     parseGoCommand(line, position.sideToMove, request.limits, request.ponder);
+    readSearchMoves(line, position, request.limits);
     request.board = position;
     request.threads = threads;
     request.stopRequested.store(0);
@@ -105,6 +158,7 @@ void prepareGoRequest(GoRequest& request, const char* line, const Board& positio
     Move legal[MAX_MOVES];
     int count = 0;
     genAllLegalMoves(scratch, legal, count);
+    if (request.limits.rootMoveCount) count = request.limits.rootMoveCount;
     request.limits.multiPV = multiPV >= count ? count : multiPV;
 }
 

@@ -21,11 +21,16 @@ struct GoRequest {
     std::atomic<int> stopRequested;  // "stop" has arrived for this search
 };
 
-// Reads a go line (the word go first) into limits for the side to move. multiPV is not set.
+// Reads a go line (the word go first) into limits for the side to move. multiPV and the root
+// moves are not set.
 void parseGoCommand(const char* line, int sideToMove, SearchLimits& limits, int& ponder);
 
+// The legal moves of the go line's searchmoves lists, in order and once each, into the limits'
+// root moves; illegal and unknown words are skipped. No legal move listed leaves the root whole.
+void readSearchMoves(const char* line, const Board& position, SearchLimits& limits);
+
 // Fills the request for a go line on the loop's position: limits, ponder flag, the position copy,
-// and MultiPV lowered to the number of legal moves.
+// and MultiPV lowered to the number of moves the root may search.
 void prepareGoRequest(GoRequest& request, const char* line, const Board& position, int multiPV,
                       SearchThread* threads);
 

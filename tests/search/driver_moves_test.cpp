@@ -138,4 +138,36 @@ TEST_F(DriverTest, OneThreadSearchesAreRepeatable) {
     EXPECT_EQ(nodes[0], nodes[1]);
 }
 
+// The root restricted to listed moves: the answer, every line, and the answer of a search
+// stopped before its first depth come from the list, with helpers and several lines.
+TEST_F(DriverTest, RestrictedRootAnswersOnlyListedMoves) {
+    usePool(3);
+    Board board;
+    ASSERT_TRUE(boardFromFEN(board, MIDDLEGAME, 0));
+    Move moves[MAX_MOVES];
+    int count = 0;
+    genAllLegalMoves(board, moves, count);
+    ASSERT_GT(count, 6);
+    struct Case {
+        int first, listed, lines;
+        bool stoppedAlready;
+    };
+    const Case cases[] = {{count - 1, 1, 1, false}, {2, 3, 1, false}, {count - 4, 4, 2, false}, {3, 2, 1, true}};
+    for (const Case& c : cases) {
+        SearchLimits limits = depthLimits(7, c.lines);
+        limits.rootMoveCount = c.listed;
+        for (int i = 0; i < c.listed; i++) limits.rootMoves[i] = moves[c.first + i];
+        const std::set<Move> listed(limits.rootMoves, limits.rootMoves + c.listed);
+        Move best = MOVE_NONE, ponder = MOVE_NONE;
+        run(MIDDLEGAME, limits, best, ponder, c.stoppedAlready);
+        EXPECT_TRUE(listed.count(best)) << "first " << c.first << " listed " << c.listed;
+        if (c.stoppedAlready) {
+            EXPECT_EQ(best, limits.rootMoves[0]);
+            continue;
+        }
+        for (int i = 0; i < c.lines; i++)
+            EXPECT_TRUE(listed.count(pool[0].lineBestMoves[i])) << "first " << c.first << " line " << i;
+    }
+}
+
 }  // namespace

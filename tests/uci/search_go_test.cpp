@@ -23,7 +23,7 @@ TEST(GoLine, LimitsForTheSideToMove) {
         {"go wtime 60000 movestogo 40", WHITE, 60000, 0, 40, 0, 0, 0, 1, 0, 0, 0},
         {"go depth 6 movetime 1000", WHITE, 0, 0, -1, 1000, 0, 1, 0, 1, 6, 0},
         {"go infinite wtime 1000", WHITE, 1000, 0, -1, 0, 1, 0, 0, 0, 0, 0},
-        {"go nodes 1000", WHITE, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0},
+        {"go nodes 1000", WHITE, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0},
         {"go searchmoves e2e4 d2d4 depth 3", WHITE, 0, 0, -1, 0, 0, 0, 0, 1, 3, 0},
         {"go ponder wtime 500 btime 700", BLACK, 700, 0, -1, 0, 0, 0, 1, 0, 0, 1},
         {"go   depth   4  ", WHITE, 0, 0, -1, 0, 0, 0, 0, 1, 4, 0},
@@ -51,13 +51,13 @@ TEST(GoLine, LimitsForTheSideToMove) {
     }
 }
 
-TEST(GoLine, OverlongLineIsReadUpToItsLimit) {
+TEST(GoLine, LongLineIsReadWhole) {
     std::string line = "go depth 7 " + std::string(3000, 'x') + " movetime 100";
     SearchLimits limits{};
     int ponder = 0;
     parseGoCommand(line.c_str(), WHITE, limits, ponder);
     EXPECT_EQ(limits.depthLimit, 7);
-    EXPECT_EQ(limits.moveTime, 0);
+    EXPECT_EQ(limits.moveTime, 100);
 }
 
 struct RequestCase {

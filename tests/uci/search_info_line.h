@@ -13,6 +13,7 @@ struct InfoLine {
     bool mate = false;  // score mate N, else score cp N
     int score = 0;
     bool bounded = false;  // lowerbound or upperbound
+    unsigned long long nodes = 0;
     std::vector<std::string> pv;
 };
 
@@ -26,6 +27,7 @@ inline bool parseInfoLine(const std::string& text, InfoLine& info) {
     while (in >> word) {
         if (word == "depth") in >> info.depth;
         else if (word == "multipv") in >> info.multipv;
+        else if (word == "nodes") in >> info.nodes;
         else if (word == "score") {
             in >> word >> info.score;
             info.mate = word == "mate";
