@@ -12,8 +12,8 @@
 #include "moves/perft.h"
 #include "uci/build_advice.h"
 #include "uci/engine_name.h"
-#include "uci/option_ranges.h"
 #include "uci/search_commands.h"
+#include "uci/uci_options.h"
 
 namespace {
 
@@ -22,37 +22,11 @@ bool startsWith(const char* line, const char* prefix) {
 }
 
 void printUciIdentity() {
-    std::printf(
-        "id name " MORVANE_NAME "\n"
-        "id author Tessaly & Brunoc\n");
+    std::printf("id name " MORVANE_NAME "\n"
+                "id author Tessaly & Brunoc\n");
     if (const char* advice = buildAdvice(thisProcessor())) std::printf("%s\n", advice);
-    std::printf(
-        "option name Hash type spin default 16 min 1 max 65536\n"
-        "option name Threads type spin default 1 min 1 max 2048\n"
-        "option name MultiPV type spin default 1 min 1 max 256\n"
-        "option name MoveOverhead type spin default 100 min 0 max 10000\n"
-        "option name SyzygyPath type string default <empty>\n"
-        "option name SyzygyProbeDepth type spin default 0 min 0 max 127\n"
-        "option name Ponder type check default false\n"
-        "option name UCI_Chess960 type check default false\n"
-        "uciok\n");
-}
-
-void setOption(CommandLoop& loop, const char* line) {
-    const char* const multiPVPrefix = "setoption name MultiPV value ";
-    if (startsWith(line, multiPVPrefix)) {
-        int value = readNumber(line + std::strlen(multiPVPrefix));
-        loop.multiPV = clampToRange(value, MULTIPV_RANGE);
-        std::printf("info string set MultiPV to %d\n", value);
-    }
-    if (startsWith(line, "setoption name UCI_Chess960 value true")) {
-        loop.chess960 = 1;
-        std::printf("info string set UCI_Chess960 to true\n");
-    } else if (startsWith(line, "setoption name UCI_Chess960 value false")) {
-        loop.chess960 = 0;
-        std::printf("info string set UCI_Chess960 to false\n");
-    }
-    setSearchOptions(loop, line);
+    printOptionLines();
+    std::printf("uciok\n");
 }
 
 // True when the word after the depth of a perft line is "divide".
@@ -117,7 +91,7 @@ bool executeCommand(CommandLoop& loop, const char* line) {
     if (std::strcmp(line, "uci") == 0) printUciIdentity();
     else if (std::strcmp(line, "isready") == 0) std::printf("readyok\n");
     else if (std::strcmp(line, "ucinewgame") == 0) newGameCommand(loop);
-    else if (startsWith(line, "setoption")) setOption(loop, line);
+    else if (startsWith(line, "setoption")) setOptionCommand(loop, line);
     else if (startsWith(line, "position")) positionCommand(loop, line);
     else if (startsWith(line, "go")) goCommand(loop, line);
     else if (std::strcmp(line, "ponderhit") == 0) ponderhitCommand(loop);

@@ -12,6 +12,9 @@ constexpr OptionRange MULTIPV_RANGE{1, 256};
 constexpr OptionRange MOVE_OVERHEAD_RANGE{0, 10000};
 constexpr OptionRange PROBE_DEPTH_RANGE{0, 127};
 
+// The table the engine starts with and the uci reply advertises.
+constexpr int DEFAULT_HASH_MB = 16;
+
 constexpr int clampToRange(int value, OptionRange range) {
     return value < range.min ? range.min : value > range.max ? range.max : value;
 }

@@ -15,14 +15,6 @@
 
 namespace {
 
-constexpr int DEFAULT_HASH_MB = 16;
-
-// The value text of a setoption line for `prefix`, or nullptr when the line is another option.
-const char* optionValue(const char* line, const char* prefix) {
-    size_t length = std::strlen(prefix);
-    return std::strncmp(line, prefix, length) == 0 ? line + length : nullptr;
-}
-
 void go(void* request) { uciGo(static_cast<GoRequest*>(request)); }
 
 void requestStop(CommandLoop& loop) {
@@ -45,25 +37,6 @@ void finishSearch(CommandLoop& loop) {
     if (!loop.goJobOutstanding) return;
     requestStop(loop);
     waitForGoJob(loop);
-}
-
-void setHash(CommandLoop& loop, const char* value) {
-    finishSearch(loop);
-    int requested = readNumber(value);
-    if (resizeHashTable(clampToRange(requested, HASH_RANGE))) std::printf("info string set Hash to %dMB\n", requested);
-}
-
-void setThreads(CommandLoop& loop, const char* value) {
-    finishSearch(loop);
-    int requested = readNumber(value);
-    SearchThread* pool = createThreadPool(clampToRange(requested, THREADS_RANGE));
-    if (!pool) {
-        std::printf("info string could not allocate %d threads, keeping %d\n", requested, loop.pool->threadCount);
-        return;
-    }
-    freeThreadPool(loop.pool);
-    loop.pool = pool;
-    std::printf("info string set Threads to %d\n", requested);
 }
 
 }  // namespace
@@ -103,24 +76,26 @@ void newGameCommand(CommandLoop& loop) {
     clearTT();
 }
 
-void setSearchOptions(CommandLoop& loop, const char* line) {
-    if (const char* value = optionValue(line, "setoption name Hash value ")) setHash(loop, value);
-    if (const char* value = optionValue(line, "setoption name Threads value ")) setThreads(loop, value);
-    if (const char* value = optionValue(line, "setoption name MoveOverhead value ")) {
-        int requested = readNumber(value);
-        MoveOverhead.store(clampToRange(requested, MOVE_OVERHEAD_RANGE), std::memory_order_relaxed);
-        std::printf("info string set MoveOverhead to %d\n", requested);
+bool setHashOption(CommandLoop& loop, int megabytes) {
+    finishSearch(loop);
+    return resizeHashTable(megabytes);
+}
+
+bool setThreadsOption(CommandLoop& loop, int count) {
+    finishSearch(loop);
+    SearchThread* pool = createThreadPool(count);
+    if (!pool) {
+        std::printf("info string could not allocate %d threads, keeping %d\n", count, loop.pool->threadCount);
+        return false;
     }
-    if (const char* value = optionValue(line, "setoption name SyzygyPath value ")) {
-        finishSearch(loop);
-        init_tb(value);
-        std::printf("info string set SyzygyPath to %s\n", value);
-    }
-    if (const char* value = optionValue(line, "setoption name SyzygyProbeDepth value ")) {
-        int requested = readNumber(value);
-        TB_PROBE_DEPTH.store(clampToRange(requested, PROBE_DEPTH_RANGE), std::memory_order_relaxed);
-        std::printf("info string set SyzygyProbeDepth to %u\n", static_cast<unsigned>(requested));
-    }
+    freeThreadPool(loop.pool);
+    loop.pool = pool;
+    return true;
+}
+
+void setSyzygyPathOption(CommandLoop& loop, const char* paths) {
+    finishSearch(loop);
+    init_tb(paths);
 }
 
 void initSearchTables() { initLMRTable(); }

@@ -7,8 +7,11 @@ void goCommand(CommandLoop& loop, const char* line);
 void stopCommand(CommandLoop& loop);
 void ponderhitCommand(CommandLoop& loop);
 void newGameCommand(CommandLoop& loop);
-// Hash, Threads, MoveOverhead, SyzygyPath and SyzygyProbeDepth; each prints its own reply.
-void setSearchOptions(CommandLoop& loop, const char* line);
+// The options that replace what a search depends on; each first ends a search still running.
+// Hash and Threads return false, having said why, when the new table or pool cannot be had.
+bool setHashOption(CommandLoop& loop, int megabytes);
+bool setThreadsOption(CommandLoop& loop, int count);
+void setSyzygyPathOption(CommandLoop& loop, const char* paths);
 // Replaces the transposition table; when that fails, says so and keeps the previous table.
 bool resizeHashTable(int megabytes);
 // Tables of the search filled at start-up (after the piece-square table), then the default

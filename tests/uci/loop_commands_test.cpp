@@ -29,6 +29,7 @@ std::string uciText() {
            "option name SyzygyProbeDepth type spin default 0 min 0 max 127\n"
            "option name Ponder type check default false\n"
            "option name UCI_Chess960 type check default false\n"
+           "option name Clear Hash type button\n"
            "uciok\n";
 }
 
@@ -105,12 +106,23 @@ TEST(CommandLoop, Options) {
     const Case cases[] = {
         {"setoption name UCI_Chess960 value true", "info string set UCI_Chess960 to true\n"},
         {"setoption name UCI_Chess960 value false", "info string set UCI_Chess960 to false\n"},
-        {"setoption name UCI_Chess960 value TRUE", ""},
+        {"setoption name UCI_Chess960 value TRUE", "info string set UCI_Chess960 to true\n"},
+        {"setoption name uci_chess960 value False", "info string set UCI_Chess960 to false\n"},
+        {"setoption name UCI_Chess960 value yes", ""},
+        {"setoption name UCI_Chess960 value truest", ""},
         {"setoption name UCI_Chess960 value", ""},
+        {"setoption name UCI_Chess960", ""},
         {"setoption name Ponder value true", ""},
         {"setoption name MultiPV value 3", "info string set MultiPV to 3\n"},
+        {"setoption name MultiPV value 0", "info string set MultiPV to 1\n"},
+        {"setoption name MultiPV value 1000", "info string set MultiPV to 256\n"},
         {"setoption name  MultiPV value 3", ""},
-        {"setoption name multipv value 3", ""},
+        {"setoption name multipv value 3", "info string set MultiPV to 3\n"},
+        {"setoption name MultiPVs value 3", ""},
+        {"setoption name Clear Hash", ""},
+        {"setoption name clear hash value now", ""},
+        {"setoption name Clear", ""},
+        {"setoption name", ""},
         {"setoption", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(engineOutput(std::string(c.line) + "\n"), c.reply) << c.line;

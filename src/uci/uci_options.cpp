@@ -1,0 +1,158 @@
+// The option table: each option's name, type, advertised default and range, and what setting it does.
+#include "uci/uci_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "search/search.h"
+#include "search/time_manager.h"
+#include "uci/option_ranges.h"
+#include "uci/search_commands.h"
+
+namespace {
+
+enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_STRING, OPTION_BUTTON };
+
+// A value read from a setoption line: the number (a spin value brought into range, or 1 and 0
+// for a check option's true and false) and the text after "value ".
+struct OptionValue {
+    int number;
+    const char* text;
+};
+
+// Sets the option; false when it could not (the setter then says why) and no reply follows.
+using OptionSetter = bool (*)(CommandLoop& loop, const OptionValue& value);
+
+struct UciOption {
+    const char* name;
+    OptionType type;
+    const char* defaultText;  // as advertised; spin options advertise spinDefault
+    int spinDefault;
+    OptionRange range;        // spin options only
+    const char* unit;         // after the number in the reply
+    OptionSetter set;         // nullptr: advertised only
+};
+
+bool setHash(CommandLoop& loop, const OptionValue& value) { return setHashOption(loop, value.number); }
+bool setThreads(CommandLoop& loop, const OptionValue& value) { return setThreadsOption(loop, value.number); }
+
+bool setMultiPV(CommandLoop& loop, const OptionValue& value) {
+    loop.multiPV = value.number;
+    return true;
+}
+
+bool setMoveOverhead(CommandLoop&, const OptionValue& value) {
+    MoveOverhead.store(value.number, std::memory_order_relaxed);
+    return true;
+}
+
+bool setSyzygyPath(CommandLoop& loop, const OptionValue& value) {
+    setSyzygyPathOption(loop, value.text);
+    return true;
+}
+
+bool setProbeDepth(CommandLoop&, const OptionValue& value) {
+    TB_PROBE_DEPTH.store(value.number, std::memory_order_relaxed);
+    return true;
+}
+
+bool setChess960(CommandLoop& loop, const OptionValue& value) {
+    loop.chess960 = value.number;
+    return true;
+}
+
+bool clearHash(CommandLoop& loop, const OptionValue&) {
+    newGameCommand(loop);
+    return true;
+}
+
+const UciOption Options[] = {
+    {"Hash", OPTION_SPIN, nullptr, DEFAULT_HASH_MB, HASH_RANGE, "MB", setHash},
+    {"Threads", OPTION_SPIN, nullptr, 1, THREADS_RANGE, "", setThreads},
+    {"MultiPV", OPTION_SPIN, nullptr, 1, MULTIPV_RANGE, "", setMultiPV},
+    {"MoveOverhead", OPTION_SPIN, nullptr, 100, MOVE_OVERHEAD_RANGE, "", setMoveOverhead},
+    {"SyzygyPath", OPTION_STRING, "<empty>", 0, {}, "", setSyzygyPath},
+    {"SyzygyProbeDepth", OPTION_SPIN, nullptr, 0, PROBE_DEPTH_RANGE, "", setProbeDepth},
+    {"Ponder", OPTION_CHECK, "false", 0, {}, "", nullptr},
+    {"UCI_Chess960", OPTION_CHECK, "false", 0, {}, "", setChess960},
+    {"Clear Hash", OPTION_BUTTON, nullptr, 0, {}, "", clearHash},
+};
+
+bool sameIgnoringCase(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; i++) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+const UciOption* optionNamed(const char* name, size_t length) {
+    for (const UciOption& option : Options)
+        if (std::strlen(option.name) == length && sameIgnoringCase(option.name, name, length)) return &option;
+    return nullptr;
+}
+
+// "true" or "false" as the value's first word, in any case: 1 or 0; anything else -1.
+int checkValue(const char* text) {
+    size_t length = std::strcspn(text, " ");
+    if (length == 4 && sameIgnoringCase(text, "true", 4)) return 1;
+    if (length == 5 && sameIgnoringCase(text, "false", 5)) return 0;
+    return -1;
+}
+
+// Reads the value for the option's type; false when the line gives none that it can take.
+bool readOptionValue(const UciOption& option, const char* text, OptionValue& value) {
+    value = {0, text};
+    switch (option.type) {
+        case OPTION_BUTTON: return true;
+        case OPTION_STRING: return text != nullptr;
+        case OPTION_SPIN:
+            if (!text) return false;
+            value.number = clampToRange(readNumber(text), option.range);
+            return true;
+        case OPTION_CHECK:
+            value.number = text ? checkValue(text) : -1;
+            return value.number >= 0;
+    }
+    return false;
+}
+
+void printSetReply(const UciOption& option, const OptionValue& value) {
+    switch (option.type) {
+        case OPTION_SPIN: std::printf("info string set %s to %d%s\n", option.name, value.number, option.unit); break;
+        case OPTION_CHECK: std::printf("info string set %s to %s\n", option.name, value.number ? "true" : "false"); break;
+        case OPTION_STRING: std::printf("info string set %s to %s\n", option.name, value.text); break;
+        case OPTION_BUTTON: break;
+    }
+}
+
+}  // namespace
+
+void printOptionLines() {
+    static const char* const TypeNames[] = {"spin", "check", "string", "button"};
+    for (const UciOption& option : Options) {
+        std::printf("option name %s type %s", option.name, TypeNames[option.type]);
+        if (option.type == OPTION_SPIN)
+            std::printf(" default %d min %d max %d", option.spinDefault, option.range.min, option.range.max);
+        else if (option.type != OPTION_BUTTON)
+            std::printf(" default %s", option.defaultText);
+        std::printf("\n");
+    }
+}
+
+void setOptionCommand(CommandLoop& loop, const char* line) {
+    const char* const prefix = "setoption name ";
+    if (std::strncmp(line, prefix, std::strlen(prefix)) != 0) return;
+    const char* name = line + std::strlen(prefix);
+    // The name runs to " value " (its value follows), to a final " value" (no value) or to the end.
+    const char* valueMark = std::strstr(name, " value ");
+    size_t nameLength = valueMark ? static_cast<size_t>(valueMark - name) : std::strlen(name);
+    const char* text = valueMark ? valueMark + 7 : nullptr;
+    if (!valueMark && nameLength >= 6 && std::strcmp(name + nameLength - 6, " value") == 0) nameLength -= 6;
+
+    const UciOption* option = optionNamed(name, nameLength);
+    OptionValue value;
+    if (!option || !option->set || !readOptionValue(*option, text, value)) return;
+    if (option->set(loop, value)) printSetReply(*option, value);
+}

@@ -1,0 +1,12 @@
+// The UCI options: what the uci reply advertises, and the setoption command that sets them.
+#pragma once
+
+#include "uci/command_loop.h"
+
+// The option lines of the uci reply, one an option, in the order of the option table.
+void printOptionLines();
+
+// A setoption line: "setoption name <name> [value <value>]". The name is matched without regard
+// to case, and so are the values of check options; a number is brought inside the advertised
+// range and the reply shows the value in force. Unknown options are ignored.
+void setOptionCommand(CommandLoop& loop, const char* line);
