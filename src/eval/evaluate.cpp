@@ -1,9 +1,13 @@
 #include "eval/evaluate.h"
 
+#include <memory>
+#include <new>
+
 #include "board/attacks.h"
 #include "board/masks.h"
 #include "eval/eval_context.h"
 #include "eval/eval_tables.h"
+#include "eval/eval_trace.h"
 #include "eval/king_safety.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
@@ -48,7 +52,22 @@ void initEvalContext(EvalContext& ctx, const Board& board, PawnKingTable& table)
     ctx.pawnKingScore[BLACK] = 0;
 }
 
-int evaluateBoard(const Board& board, PawnKingTable& pawnKingTable) {
+namespace {
+
+// White's and black's share of one term, recorded when there is a trace; white minus black.
+template <bool Traced>
+PackedScore bothColours(EvalTrace* trace, EvalTerm term, PackedScore white, PackedScore black) {
+    if constexpr (Traced) {
+        trace->terms[term][WHITE] = white;
+        trace->terms[term][BLACK] = black;
+    }
+    return white - black;
+}
+
+// The evaluation; a traced one also fills `trace` (the search's path is the untraced one, with
+// every recording step compiled out).
+template <bool Traced>
+int evaluate(const Board& board, PawnKingTable& pawnKingTable, EvalTrace* trace) {
     EvalContext ctx;
     initEvalContext(ctx, board, pawnKingTable);
     const bool pawnKingMiss = ctx.pawnKingHit == nullptr;
@@ -57,20 +76,33 @@ int evaluateBoard(const Board& board, PawnKingTable& pawnKingTable) {
         ctx.pawnKingScore[WHITE] += evaluatePawns(ctx, board, WHITE);
         ctx.pawnKingScore[BLACK] += evaluatePawns(ctx, board, BLACK);
     }
+    if constexpr (Traced) bothColours<true>(trace, TERM_PAWNS, ctx.pawnKingScore[WHITE], ctx.pawnKingScore[BLACK]);
 
-    PackedScore eval = evaluateKnights(ctx, board, WHITE) - evaluateKnights(ctx, board, BLACK);
-    eval += evaluateBishops(ctx, board, WHITE) - evaluateBishops(ctx, board, BLACK);
-    eval += evaluateRooks(ctx, board, WHITE) - evaluateRooks(ctx, board, BLACK);
-    eval += evaluateQueens(ctx, board, WHITE) - evaluateQueens(ctx, board, BLACK);
+    // Each colour's pieces in turn, white first: the loops build the attack maps later terms read.
+    PackedScore white = evaluateKnights(ctx, board, WHITE);
+    PackedScore eval = bothColours<Traced>(trace, TERM_KNIGHTS, white, evaluateKnights(ctx, board, BLACK));
+    white = evaluateBishops(ctx, board, WHITE);
+    eval += bothColours<Traced>(trace, TERM_BISHOPS, white, evaluateBishops(ctx, board, BLACK));
+    white = evaluateRooks(ctx, board, WHITE);
+    eval += bothColours<Traced>(trace, TERM_ROOKS, white, evaluateRooks(ctx, board, BLACK));
+    white = evaluateQueens(ctx, board, WHITE);
+    eval += bothColours<Traced>(trace, TERM_QUEENS, white, evaluateQueens(ctx, board, BLACK));
 
     for (int us = WHITE; us <= BLACK; us++) {
         const PackedScore king = evaluateKing(ctx, board, us);
         eval += us == WHITE ? king : -king;
-        if (pawnKingMiss) ctx.pawnKingScore[us] += evaluateKingShelter(ctx, board, us);
+        if constexpr (Traced) trace->terms[TERM_KING][us] = king;
+        if (pawnKingMiss) {
+            const PackedScore shelter = evaluateKingShelter(ctx, board, us);
+            ctx.pawnKingScore[us] += shelter;
+            if constexpr (Traced) trace->terms[TERM_KING_SHELTER][us] = shelter;
+        }
     }
 
-    eval += evaluatePassedPawns(ctx, board, WHITE) - evaluatePassedPawns(ctx, board, BLACK);
-    eval += evaluateThreats(ctx, board, WHITE) - evaluateThreats(ctx, board, BLACK);
+    white = evaluatePassedPawns(ctx, board, WHITE);
+    eval += bothColours<Traced>(trace, TERM_PASSED_PAWNS, white, evaluatePassedPawns(ctx, board, BLACK));
+    white = evaluateThreats(ctx, board, WHITE);
+    eval += bothColours<Traced>(trace, TERM_THREATS, white, evaluateThreats(ctx, board, BLACK));
 
     const PackedScore pawnKing = ctx.pawnKingScore[WHITE] - ctx.pawnKingScore[BLACK];
     eval += pawnKing + board.psqtScore;
@@ -82,6 +114,31 @@ int evaluateBoard(const Board& board, PawnKingTable& pawnKingTable) {
         entry.score = pawnKing;
     }
 
-    const int result = taperedScore(board, eval);
-    return board.sideToMove == WHITE ? result + TempoBonus : TempoBonus - result;
+    int result;
+    if constexpr (Traced) {
+        trace->psqt = board.psqtScore;
+        trace->total = eval;
+        trace->taper = taperSteps(board, eval);
+        result = trace->taper.blended;
+    } else {
+        result = taperedScore(board, eval);
+    }
+    const int value = board.sideToMove == WHITE ? result + TempoBonus : TempoBonus - result;
+    if constexpr (Traced) trace->value = value;
+    return value;
+}
+
+}  // namespace
+
+int evaluateBoard(const Board& board, PawnKingTable& pawnKingTable) {
+    return evaluate<false>(board, pawnKingTable, nullptr);
+}
+
+bool traceEvaluation(const Board& board, EvalTrace& trace) {
+    // An empty cache, so that the pawn structure and the shelter are evaluated term by term.
+    std::unique_ptr<PawnKingTable> scratch(new (std::nothrow) PawnKingTable());
+    if (!scratch) return false;
+    trace = EvalTrace{};
+    evaluate<true>(board, *scratch, &trace);
+    return true;
 }

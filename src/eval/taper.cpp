@@ -29,30 +29,42 @@ static bool onlyKingAndMinor(const Board& board, int colour) {
     return popcount(own) == 2 && onlyOne(own & (board.byType[KNIGHT] | board.byType[BISHOP]));
 }
 
-int scaledEndgameShare(const Board& board, int phase, int eg) {
-    const int t = phase * eg;
+int endgameScale(const Board& board, int eg) {
     const Bitboard bishops = board.byType[BISHOP];
     const Bitboard knights = board.byType[KNIGHT], rooks = board.byType[ROOK], queens = board.byType[QUEEN];
 
     const bool oppositeBishops = onlyOne(board.byColour[WHITE] & bishops) &&
                                  onlyOne(board.byColour[BLACK] & bishops) && onlyOne(bishops & LightSquares);
     if (oppositeBishops) {
-        if (!(rooks | queens | knights)) return t * ScaleOppositeBishops / ScaleFull;
+        if (!(rooks | queens | knights)) return ScaleOppositeBishops;
         if (!(rooks | queens) && onlyOne(board.byColour[WHITE] & knights) && onlyOne(board.byColour[BLACK] & knights))
-            return t * ScaleOppositeBishopsKnight / ScaleFull;
+            return ScaleOppositeBishopsKnight;
         if (!(queens | knights) && onlyOne(board.byColour[WHITE] & rooks) && onlyOne(board.byColour[BLACK] & rooks))
-            return t * ScaleOppositeBishopsRook / ScaleFull;
+            return ScaleOppositeBishopsRook;
     }
 
     // A lone minor piece cannot win, whatever the score says.
-    if ((eg > 0 && onlyKingAndMinor(board, WHITE)) || (eg < 0 && onlyKingAndMinor(board, BLACK)))
-        return t * ScaleDrawn / ScaleFull;
-    return t;
+    if ((eg > 0 && onlyKingAndMinor(board, WHITE)) || (eg < 0 && onlyKingAndMinor(board, BLACK))) return ScaleDrawn;
+    return ScaleFull;
 }
 
-int taperedScore(const Board& board, PackedScore eval) {
-    eval += packScore(0, complexityAdjustment(board, endgameOf(eval)));
-    const int phase = gamePhase(board);
-    const int mg = midgameOf(eval), eg = endgameOf(eval);
-    return (mg * (256 - phase) + scaledEndgameShare(board, phase, eg)) / 256;
+// The endgame share phase * eg brought down to `scale` out of ScaleFull.
+static int scaledShare(int share, int scale) { return scale == ScaleFull ? share : share * scale / ScaleFull; }
+
+int scaledEndgameShare(const Board& board, int phase, int eg) {
+    return scaledShare(phase * eg, endgameScale(board, eg));
 }
+
+TaperSteps taperSteps(const Board& board, PackedScore eval) {
+    TaperSteps steps;
+    steps.complexity = complexityAdjustment(board, endgameOf(eval));
+    eval += packScore(0, steps.complexity);
+    steps.phase = gamePhase(board);
+    steps.midgame = midgameOf(eval);
+    steps.endgame = endgameOf(eval);
+    steps.scale = endgameScale(board, steps.endgame);
+    steps.blended = (steps.midgame * (256 - steps.phase) + scaledShare(steps.phase * steps.endgame, steps.scale)) / 256;
+    return steps;
+}
+
+int taperedScore(const Board& board, PackedScore eval) { return taperSteps(board, eval).blended; }

@@ -12,6 +12,7 @@
 #include "moves/perft.h"
 #include "uci/build_advice.h"
 #include "uci/engine_name.h"
+#include "uci/eval_command.h"
 #include "uci/search_commands.h"
 #include "uci/uci_options.h"
 
@@ -99,6 +100,7 @@ bool executeCommand(CommandLoop& loop, const char* line) {
     else if (std::strcmp(line, "quit") == 0) return false;
     else if (startsWith(line, "perft")) perftCommand(loop, line);
     else if (startsWith(line, "print")) printBoard(loop.position);
+    else if (std::strcmp(line, "eval") == 0) evalCommand(loop.position);
     std::fflush(stdout);
     return true;
 }

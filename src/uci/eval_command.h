@@ -1,0 +1,8 @@
+// The eval command: the static evaluation of the current position, term by term.
+#pragma once
+
+#include "board/board.h"
+
+// Prints the terms of each colour and their sum, the taper (complexity, phase, endgame scale and
+// blend) and the evaluation, from White's point of view and for the side to move.
+void evalCommand(const Board& position);
