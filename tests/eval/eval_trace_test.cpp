@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,14 +11,14 @@
 #include "eval/eval_tables.h"
 #include "eval/eval_trace.h"
 #include "eval/evaluate.h"
+#include "support/test_data.h"
 
 namespace {
 
 std::vector<std::string> fixtureFENs() {
     std::vector<std::string> fens;
-    for (const char* file : {"/fixtures/perft.epd", "/fixtures/mates.epd"}) {
-        std::ifstream in(std::string(MORVANE_SHARED_DIR) + file);
-        for (std::string line; std::getline(in, line);) {
+    for (const char* file : {"perft.epd", "mates.epd"}) {
+        for (const std::string& line : readTestDataLines(file)) {
             std::string fen = line.substr(0, line.find(';'));
             while (!fen.empty() && fen.back() == ' ') fen.pop_back();
             if (!fen.empty()) fens.push_back(fen);

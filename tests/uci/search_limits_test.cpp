@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/mate_cases.h"
+#include "support/test_data.h"
 #include "uci/engine_process.h"
 #include "uci/search_info_line.h"
 
@@ -207,7 +208,7 @@ TEST(SearchLimitsEndToEnd, SearchMovesWithANodeBudgetAndStop) {
 // The tablebases would answer with the winning move at once; the listed moves are searched.
 TEST(SearchLimitsEndToEnd, SearchMovesInATablebasePosition) {
     EngineProcess engine;
-    engine.send(std::string("setoption name SyzygyPath value ") + MORVANE_SHARED_DIR + "/syzygy");
+    engine.send("setoption name SyzygyPath value " + threeFourPieceDir());
     Search search;
     const char* const queenEnding = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
     ASSERT_TRUE(runSearch(engine, queenEnding, "go depth 6", search));
