@@ -65,9 +65,10 @@ PackedScore bothColours(EvalTrace* trace, EvalTerm term, PackedScore white, Pack
 }
 
 // The evaluation; a traced one also fills `trace` (the search's path is the untraced one, with
-// every recording step compiled out).
+// every recording step compiled out). Flattened: with two instances calling the term functions,
+// the compiler would otherwise keep them out of line and the search's evaluation would get slower.
 template <bool Traced>
-int evaluate(const Board& board, PawnKingTable& pawnKingTable, EvalTrace* trace) {
+[[gnu::flatten]] int evaluate(const Board& board, PawnKingTable& pawnKingTable, EvalTrace* trace) {
     EvalContext ctx;
     initEvalContext(ctx, board, pawnKingTable);
     const bool pawnKingMiss = ctx.pawnKingHit == nullptr;
