@@ -1,4 +1,4 @@
-// The records every search Part shares: scores, the principal variation, the limits and shared
+// The records every step of the search shares: scores, the principal variation, the limits and shared
 // result of one search, and the per-thread record of which the pool is one array.
 #pragma once
 
