@@ -15,15 +15,6 @@ void updateCastlingRights(Board& b, Bitboard mask) {
         b.key ^= ZobristCastleKeys[popLsb(changed)];
 }
 
-struct CastleSquares {
-    int kingTo, rookTo;
-};
-
-CastleSquares castleSquares(int kingFrom, int rookFrom) {
-    int base = kingFrom & 56;
-    return kingFrom < rookFrom ? CastleSquares{base + 6, base + 5} : CastleSquares{base + 2, base + 3};
-}
-
 void applyNormalMove(Board& b, Move m, UndoRecord& undo) {
     int from = fromSquare(m), to = toSquare(m);
     int piece = b.pieceAt[from], captured = b.pieceAt[to];

@@ -18,6 +18,17 @@ struct UndoRecord {
     int32_t capturedPiece;
 };
 
+// Where the king and the rook of a castling move land: the g and f files on the king's side, the c
+// and d files on the queen's side, in both chess variants.
+struct CastleSquares {
+    int kingTo, rookTo;
+};
+
+constexpr CastleSquares castleSquares(int kingFrom, int rookFrom) {
+    int base = kingFrom & 56;
+    return kingFrom < rookFrom ? CastleSquares{base + 6, base + 5} : CastleSquares{base + 2, base + 3};
+}
+
 void applyMove(Board& board, Move move, UndoRecord& undo);
 void revertMove(Board& board, Move move, const UndoRecord& undo);
 void makeNullMove(Board& board, UndoRecord& undo);

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "search/net_line.h"
 #include "search/node_steps.h"
 #include "search/search.h"
 #include "search/time_manager.h"
@@ -112,6 +113,7 @@ void printInfoLine(const SearchThread* thread, int value, int alpha, int beta) {
 }
 
 int iterativeDeepening(SearchThread* thread) {
+    if (USE_NNUE) startNetLine(*thread);
     thread->depth = 1;
     for (;;) {
         // An abort anywhere below comes back here and drops the unfinished depth.

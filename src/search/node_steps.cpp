@@ -4,6 +4,7 @@
 #include "moves/movegen.h"
 #include "moves/see.h"
 #include "platform/clock.h"
+#include "search/net_line.h"
 #include "search/signals.h"
 
 namespace {
@@ -82,13 +83,19 @@ int gameRuleValue(Board& board, int height) {
     return repetitionIsDrawn(board, height) || materialIsInsufficient(board) ? 0 : VALUE_NONE;
 }
 
-int staticEvaluation(SearchThread* thread) { return boundedEval(evaluateBoard(thread->board, thread->pawnKingTable)); }
+bool USE_NNUE = false;
+
+int staticEvaluation(SearchThread* thread, int height) {
+    const Board& board = thread->board;
+    return boundedEval(USE_NNUE ? evaluateAccumulator(lineAccumulator(*thread, height), board.sideToMove)
+                                : evaluateBoard(board, thread->pawnKingTable));
+}
 
 int nodeStaticEval(SearchThread* thread, int height, int ttEval) {
     // The table holds only bounded evaluations; the one derived after a null move is bounded again.
     int eval = ttEval != VALUE_NONE                         ? ttEval
                : thread->moveStack[height - 1] == MOVE_NULL ? boundedEval(40 - thread->evalStack[height - 1])
-                                                            : staticEvaluation(thread);
+                                                            : staticEvaluation(thread, height);
     thread->evalStack[height] = eval;
     return eval;
 }

@@ -26,9 +26,13 @@ int gameRuleValue(Board& board, int height);
 // position evaluates like one and the table's 16-bit field holds every evaluation.
 constexpr int STATIC_EVAL_LIMIT = MATE_LIMIT - MAX_PLY - 1;
 
-// The evaluator's score of the thread's board as the search takes it, within STATIC_EVAL_LIMIT.
-// Every static evaluation enters the alpha-beta and the quiescence search through here.
-int staticEvaluation(SearchThread* thread);
+// Whether the search evaluates with the network (the UseNNUE option) or the hand-written evaluation.
+extern bool USE_NNUE;
+
+// The evaluator's score of the thread's board, the node at `height`, as the search takes it, within
+// STATIC_EVAL_LIMIT. Every static evaluation enters the alpha-beta and the quiescence search
+// through here.
+int staticEvaluation(SearchThread* thread, int height);
 
 // The static evaluation of the node at `height`, written to its evalStack slot: the table's when
 // it holds one (ttEval, else VALUE_NONE), derived from the parent's after a null move, else

@@ -15,7 +15,7 @@ int qsearch(SearchThread* thread, PVLine* pv, int alpha, int beta, int height) {
     countNodeAndTestAbort(thread);
 
     if (int ruled = gameRuleValue(board, height); ruled != VALUE_NONE) return ruled;
-    if (height >= MAX_PLY) return staticEvaluation(thread);
+    if (height >= MAX_PLY) return staticEvaluation(thread, height);
 
     int ttEval = VALUE_NONE;
     TTProbe entry;

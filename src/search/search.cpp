@@ -148,9 +148,7 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
     }
 
     // It was legal a moment ago, so it is made again without the test.
-    thread->moveStack[height] = ttMove;
-    thread->pieceStack[height] = pieceType(board.pieceAt[fromSquare(ttMove)]);
-    applyMove(board, ttMove, thread->undoStack[height]);
+    applyForSearch(*thread, board, ttMove, height);
     return value <= rBeta;
 }
 
@@ -304,7 +302,7 @@ int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int
 
     if (!node.root) {
         if (int ruled = gameRuleValue(board, height); ruled != VALUE_NONE) return ruled;
-        if (height >= MAX_PLY) return staticEvaluation(thread);
+        if (height >= MAX_PLY) return staticEvaluation(thread, height);
         // No line from here can beat a mate already found closer to the root.
         int lo = std::max(alpha, -MATE + height), hi = std::min(beta, MATE - height - 1);
         if (lo >= hi) return lo;

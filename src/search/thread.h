@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/nnue/accumulator.h"
 #include "eval/pawn_king_table.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
@@ -64,6 +65,12 @@ struct SearchInfo {
 
 struct PoolControl;
 
+// The network's accumulator of one ply of the search line.
+struct NetPly {
+    NetAccumulator accumulator;
+    int32_t computed;  // it holds this ply's position; otherwise the move below it is not yet added
+};
+
 struct SearchThread {
     Board board;
     PVLine pv;
@@ -96,18 +103,29 @@ struct SearchThread {
     SearchThread* pool;
     PoolControl* control;  // the pool's system threads and their parking (search/pool.h)
     std::jmp_buf abortJump;
+    // The network's accumulators of the current line by height; the root's is computed at the
+    // search start, every other one from the line's move below it when first needed.
+    NetPly netPlies[MAX_PLY + 2];
 };
+
+// Makes `move` for the search, legal or not, with every stack of the thread kept.
+inline void applyForSearch(SearchThread& thread, Board& board, Move move, int height) {
+    thread.moveStack[height] = move;
+    thread.pieceStack[height] = pieceType(board.pieceAt[fromSquare(move)]);
+    thread.netPlies[height + 1].computed = 0;
+    applyMove(board, move, thread.undoStack[height]);
+}
 
 // Makes `move` for the search; returns 0 (with the board restored) when it leaves the mover's king
 // attacked. The null move always succeeds.
 inline int apply(SearchThread& thread, Board& board, Move move, int height) {
-    thread.moveStack[height] = move;
     if (move == MOVE_NULL) {
+        thread.moveStack[height] = move;
+        thread.netPlies[height + 1].computed = 0;
         makeNullMove(board, thread.undoStack[height]);
         return 1;
     }
-    thread.pieceStack[height] = pieceType(board.pieceAt[fromSquare(move)]);
-    applyMove(board, move, thread.undoStack[height]);
+    applyForSearch(thread, board, move, height);
     if (moveWasLegal(board, thread.undoStack[height], move)) return 1;
     revertMove(board, move, thread.undoStack[height]);
     return 0;

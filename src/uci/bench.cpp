@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/threads.h"
 #include "search/driver.h"
+#include "search/node_steps.h"
 #include "search/pool.h"
 #include "search/tt.h"
 #include "uci/command_loop.h"
@@ -134,6 +136,8 @@ void runBench(int argc, char** argv) {
     settings.depth = argumentOr(argc, argv, 0, settings.depth, DEPTH_RANGE);
     settings.threads = argumentOr(argc, argv, 1, settings.threads, THREADS_RANGE);
     settings.hash = argumentOr(argc, argv, 2, settings.hash, HASH_RANGE);
+    // A further argument "nnue" measures the network instead of the hand-written evaluation.
+    USE_NNUE = argc > 3 && std::strcmp(argv[3], "nnue") == 0;
     // The search needs a deeper stack than some systems give the main thread.
     PlatformThread thread;
     if (startThread(thread, benchPositions, &settings)) joinThread(thread);

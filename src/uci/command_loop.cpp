@@ -8,6 +8,7 @@
 
 #include "board/tables.h"
 #include "board/zobrist.h"
+#include "eval/nnue/network.h"
 #include "moves/movegen.h"
 #include "moves/perft.h"
 #include "uci/build_advice.h"
@@ -82,6 +83,7 @@ void startUp(CommandLoop& loop) {
     initBoardTables();
     initSearchTables();
     initZobrist();
+    initNetwork();
     createDefaultSearchState(loop);
     loop.multiPV = 1;
     loop.chess960 = 0;

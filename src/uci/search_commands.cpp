@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eval/nnue/network.h"
 #include "platform/affinity.h"
 #include "search/driver.h"
+#include "search/node_steps.h"
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/signals.h"
@@ -96,6 +98,23 @@ bool setThreadsOption(CommandLoop& loop, int count) {
 void setSyzygyPathOption(CommandLoop& loop, const char* paths) {
     finishSearch(loop);
     init_tb(paths);
+}
+
+void setUseNNUEOption(CommandLoop& loop, bool useNet) {
+    finishSearch(loop);
+    USE_NNUE = useNet;
+}
+
+bool setEvalFileOption(CommandLoop& loop, const char* path) {
+    finishSearch(loop);
+    if (path[0] == '\0' || std::strcmp(path, "<empty>") == 0) {
+        loadDefaultNet();
+        return true;
+    }
+    const char* why = "";
+    if (loadNetFile(path, &why)) return true;
+    std::printf("info string could not load the net %s (%s), keeping the current net\n", path, why);
+    return false;
 }
 
 void initSearchTables() { initLMRTable(); }

@@ -12,6 +12,10 @@ void newGameCommand(CommandLoop& loop);
 bool setHashOption(CommandLoop& loop, int megabytes);
 bool setThreadsOption(CommandLoop& loop, int count);
 void setSyzygyPathOption(CommandLoop& loop, const char* paths);
+void setUseNNUEOption(CommandLoop& loop, bool useNet);
+// False, having said why, when the file is not a net of this shape; the current net then stays.
+// An empty path (or "<empty>") puts the built-in net back.
+bool setEvalFileOption(CommandLoop& loop, const char* path);
 // Replaces the transposition table; when that fails, says so and keeps the previous table.
 bool resizeHashTable(int megabytes);
 // Tables of the search filled at start-up (after the piece-square table), then the default

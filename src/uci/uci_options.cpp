@@ -61,6 +61,13 @@ bool setChess960(CommandLoop& loop, const OptionValue& value) {
     return true;
 }
 
+bool setUseNNUE(CommandLoop& loop, const OptionValue& value) {
+    setUseNNUEOption(loop, value.number != 0);
+    return true;
+}
+
+bool setEvalFile(CommandLoop& loop, const OptionValue& value) { return setEvalFileOption(loop, value.text); }
+
 bool clearHash(CommandLoop& loop, const OptionValue&) {
     newGameCommand(loop);
     return true;
@@ -75,6 +82,8 @@ const UciOption Options[] = {
     {"SyzygyProbeDepth", OPTION_SPIN, nullptr, 0, PROBE_DEPTH_RANGE, "", setProbeDepth},
     {"Ponder", OPTION_CHECK, "false", 0, {}, "", nullptr},
     {"UCI_Chess960", OPTION_CHECK, "false", 0, {}, "", setChess960},
+    {"UseNNUE", OPTION_CHECK, "false", 0, {}, "", setUseNNUE},
+    {"EvalFile", OPTION_STRING, "<empty>", 0, {}, "", setEvalFile},
     {"Clear Hash", OPTION_BUTTON, nullptr, 0, {}, "", clearHash},
 };
 

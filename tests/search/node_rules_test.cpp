@@ -70,7 +70,7 @@ TEST(NodeRules, StaticEvaluationStaysBelowTheMateScores) {
         ASSERT_TRUE(s.setPosition(fen)) << fen;
         SearchThread* t = s.thread.get();
         ASSERT_GT(std::abs(evaluateBoard(t->board, t->pawnKingTable)), MATE_LIMIT) << fen;
-        EXPECT_EQ(staticEvaluation(t), STATIC_EVAL_LIMIT) << fen;
+        EXPECT_EQ(staticEvaluation(t, 0), STATIC_EVAL_LIMIT) << fen;
 
         t->moveStack[0] = MOVE_NONE;
         EXPECT_EQ(nodeStaticEval(t, 1, VALUE_NONE), STATIC_EVAL_LIMIT) << fen;
@@ -80,7 +80,7 @@ TEST(NodeRules, StaticEvaluationStaysBelowTheMateScores) {
         EXPECT_EQ(nodeStaticEval(t, 2, VALUE_NONE), STATIC_EVAL_LIMIT) << fen;
 
         // The bounded evaluation fits the table's 16-bit field unchanged.
-        storeTTEntry(t->board.key, MOVE_NONE, 0, staticEvaluation(t), 1, BOUND_LOWER);
+        storeTTEntry(t->board.key, MOVE_NONE, 0, staticEvaluation(t, 0), 1, BOUND_LOWER);
         TTProbe entry;
         ASSERT_TRUE(probeTTEntry(t->board.key, entry)) << fen;
         EXPECT_EQ(entry.eval, STATIC_EVAL_LIMIT) << fen;

@@ -25,6 +25,15 @@ void writeInt16(unsigned char*& p, int16_t v) {
     p += 2;
 }
 
+// The output sum stays inside 32 bits only for output weights within the limit.
+bool outputWeightsFit(const unsigned char* p) {
+    for (int i = 0; i < 2 * NNUE_HIDDEN; i++) {
+        int w = readInt16(p);
+        if (w > NNUE_OUTPUT_WEIGHT_LIMIT || w < -NNUE_OUTPUT_WEIGHT_LIMIT) return false;
+    }
+    return true;
+}
+
 constexpr uint32_t HeaderWords[6] = {NNUE_VERSION, NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE};
 
 }  // namespace
@@ -47,6 +56,8 @@ NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out
     uint64_t stored = 0;
     for (int i = 7; i >= 0; i--) stored = stored << 8 | bytes[hashed + i];
     if (stored != fnv1a64(bytes, hashed)) return NET_WRONG_CHECKSUM;
+    if (!outputWeightsFit(bytes + NNUE_HEADER_BYTES + 2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN)))
+        return NET_WEIGHT_OUT_OF_RANGE;
 
     const unsigned char* p = bytes + NNUE_HEADER_BYTES;
     for (auto& row : out.featureWeights)
@@ -77,6 +88,7 @@ const char* netReadStatusText(NetReadStatus status) {
         case NET_WRONG_SIZE: return "wrong size";
         case NET_WRONG_HEADER: return "wrong header";
         case NET_WRONG_CHECKSUM: return "wrong checksum";
+        case NET_WEIGHT_OUT_OF_RANGE: return "output weight out of range";
     }
     return "unreadable";
 }

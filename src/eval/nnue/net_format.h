@@ -25,6 +25,8 @@ constexpr int NNUE_SCALE = 400;
 //   eval = (sum / QA + outputBias) * SCALE / (QA * QB)
 // with sum in 32 bits (it cannot overflow), the last line in 64 bits, C++ division (towards zero).
 // The float network it stands for: clamp(x, 0, 1)^2 and output weights times 1, in units of SCALE.
+// A net whose output weights exceed NNUE_OUTPUT_WEIGHT_LIMIT in size is refused, so the bound holds.
+constexpr int NNUE_OUTPUT_WEIGHT_LIMIT = 127;
 
 constexpr char NNUE_MAGIC[8] = {'M', 'R', 'V', 'N', 'N', 'U', 'E', '1'};
 constexpr uint32_t NNUE_VERSION = 1;
@@ -53,7 +55,7 @@ constexpr size_t NNUE_PAYLOAD_BYTES =
     2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
 constexpr size_t NNUE_FILE_BYTES = NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES + 8;
 
-enum NetReadStatus { NET_OK = 0, NET_WRONG_SIZE, NET_WRONG_HEADER, NET_WRONG_CHECKSUM };
+enum NetReadStatus { NET_OK = 0, NET_WRONG_SIZE, NET_WRONG_HEADER, NET_WRONG_CHECKSUM, NET_WEIGHT_OUT_OF_RANGE };
 
 uint64_t fnv1a64(const unsigned char* bytes, size_t length);
 

@@ -1,0 +1,30 @@
+// The network in use and where it comes from: the built-in image or a file read through the
+// platform's file mapping.
+#include "eval/nnue/network.h"
+
+#include "eval/nnue/net_kernels.h"
+#include "platform/file_mapping.h"
+
+alignas(64) NetWeights NET;
+
+NetReadStatus initNetwork() {
+    NET_KERNELS = netKernelsOf(fastestNetPath());
+    return readNet(DEFAULT_NET_IMAGE, DEFAULT_NET_IMAGE_BYTES, NET);
+}
+
+void loadDefaultNet() { readNet(DEFAULT_NET_IMAGE, DEFAULT_NET_IMAGE_BYTES, NET); }
+
+bool loadNetFile(const char* path, const char** why) {
+    MappedFile file{};
+    unsigned long error = 0;
+    if (mapWholeFile(path, &file, &error) != MAP_OK) {
+        *why = "cannot be read";
+        return false;
+    }
+    NetReadStatus status = readNet(file.view, static_cast<size_t>(file.size), NET);
+    bool unmapFailed = false, closeFailed = false;
+    int unmapError = 0, closeError = 0;
+    unmapWholeFile(&file, &unmapFailed, &unmapError, &closeFailed, &closeError);
+    *why = netReadStatusText(status);
+    return status == NET_OK;
+}

@@ -1,0 +1,162 @@
+// The network on the real program: the UseNNUE and EvalFile options with their replies and their
+// effect on the score, and the benchmark with the net, the same in every build.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "eval/nnue/net_format.h"
+#include "eval/nnue/network.h"
+#include "uci/engine_process.h"
+
+namespace {
+
+constexpr int REPLY_TIMEOUT_MS = 20000;
+constexpr int BENCH_TIMEOUT_MS = 200000;
+const char* const POSITION = "position fen r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
+
+std::string tempPath(const std::string& name) {
+    return testing::TempDir() + "morvane_uci_net_" + std::to_string(getpid()) + "_" + name;
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+// The built-in net with its output turned around: another valid net.
+std::vector<unsigned char> otherNetImage() {
+    auto net = std::make_unique<NetWeights>();
+    EXPECT_EQ(readNet(DEFAULT_NET_IMAGE, DEFAULT_NET_IMAGE_BYTES, *net), NET_OK);
+    for (int16_t& w : net->outputWeights) w = static_cast<int16_t>(-w);
+    net->outputBias += 3 * NNUE_QA * NNUE_QB;
+    std::vector<unsigned char> image(NNUE_FILE_BYTES);
+    writeNet(*net, image.data());
+    return image;
+}
+
+// The lines an option prints before "readyok".
+std::vector<std::string> optionReply(EngineProcess& engine, const std::string& line) {
+    engine.send(line);
+    engine.send("isready");
+    std::string reply;
+    std::vector<std::string> seen;
+    EXPECT_TRUE(engine.waitFor("readyok", reply, REPLY_TIMEOUT_MS, &seen)) << line;
+    if (!seen.empty()) seen.pop_back();
+    return seen;
+}
+
+// The score text of a depth-1 search of POSITION ("cp 12"), or "" without one; a new game first,
+// so that no table entry of an earlier evaluation plays a part.
+std::string depthOneScore(EngineProcess& engine) {
+    engine.send("ucinewgame");
+    engine.send(POSITION);
+    engine.send("go depth 1");
+    std::string line;
+    std::vector<std::string> seen;
+    EXPECT_TRUE(engine.waitFor("bestmove", line, REPLY_TIMEOUT_MS, &seen));
+    for (const std::string& s : seen) {
+        size_t at = s.find(" score ");
+        if (s.rfind("info depth 1 ", 0) == 0 && at != std::string::npos)
+            return s.substr(at + 7, s.find(" time ") - at - 7);
+    }
+    return "";
+}
+
+std::string nodesOf(const std::string& output) {
+    size_t at = output.find("\nNodes : ");
+    if (at == std::string::npos) return "";
+    at += 9;
+    return output.substr(at, output.find('\n', at) - at);
+}
+
+TEST(NetOptions, UseNNUEChoosesTheEvaluation) {
+    EngineProcess engine;
+    const std::string handWritten = depthOneScore(engine);
+    ASSERT_NE(handWritten, "");
+    EXPECT_EQ(optionReply(engine, "setoption name UseNNUE value true"),
+              std::vector<std::string>{"info string set UseNNUE to true"});
+    const std::string network = depthOneScore(engine);
+    EXPECT_NE(network, "");
+    EXPECT_NE(network, handWritten);
+    EXPECT_EQ(optionReply(engine, "setoption name UseNNUE value maybe"), std::vector<std::string>{});
+    EXPECT_EQ(depthOneScore(engine), network);
+    EXPECT_EQ(optionReply(engine, "setoption name usennue value FALSE"),
+              std::vector<std::string>{"info string set UseNNUE to false"});
+    EXPECT_EQ(depthOneScore(engine), handWritten);
+}
+
+TEST(NetOptions, EvalFileLoadsANetOrKeepsTheCurrentOne) {
+    const std::vector<unsigned char> other = otherNetImage();
+    std::vector<unsigned char> corrupt = other;
+    corrupt[NNUE_HEADER_BYTES + 77] ^= 1;
+    const std::string otherPath = tempPath("other.nnue"), corruptPath = tempPath("corrupt.nnue");
+    const std::string missingPath = tempPath("missing.nnue");
+    writeFile(otherPath, other);
+    writeFile(corruptPath, corrupt);
+
+    EngineProcess engine;
+    optionReply(engine, "setoption name UseNNUE value true");
+    const std::string builtIn = depthOneScore(engine);
+    ASSERT_NE(builtIn, "");
+
+    EXPECT_EQ(optionReply(engine, "setoption name EvalFile value " + missingPath),
+              std::vector<std::string>{"info string could not load the net " + missingPath +
+                                       " (cannot be read), keeping the current net"});
+    EXPECT_EQ(depthOneScore(engine), builtIn);
+
+    EXPECT_EQ(optionReply(engine, "setoption name EvalFile value " + otherPath),
+              std::vector<std::string>{"info string set EvalFile to " + otherPath});
+    const std::string loaded = depthOneScore(engine);
+    EXPECT_NE(loaded, builtIn);
+
+    EXPECT_EQ(optionReply(engine, "setoption name EvalFile value " + corruptPath),
+              std::vector<std::string>{"info string could not load the net " + corruptPath +
+                                       " (wrong checksum), keeping the current net"});
+    EXPECT_EQ(depthOneScore(engine), loaded);
+
+    EXPECT_EQ(optionReply(engine, "setoption name EvalFile value <empty>"),
+              std::vector<std::string>{"info string set EvalFile to <empty>"});
+    EXPECT_EQ(depthOneScore(engine), builtIn);
+    std::remove(otherPath.c_str());
+    std::remove(corruptPath.c_str());
+}
+
+bool processorRuns(const std::string& program) {
+    __builtin_cpu_init();
+    if (program.find("-pext") != std::string::npos)
+        return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+    if (program.find("-popcnt") != std::string::npos) return __builtin_cpu_supports("popcnt");
+    return true;
+}
+
+TEST(NetOptions, BenchWithTheNetCountsTheSameNodesInEveryBuild) {
+#if defined(MORVANE_SANITIZED)
+    const std::string depth = "3";
+#else
+    const std::string depth = "6";
+#endif
+    int status = -1;
+    std::string first = nodesOf(runEngineToEnd({"bench", depth, "1", "16", "nnue"}, "", BENCH_TIMEOUT_MS, &status));
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(first, "");
+    EXPECT_NE(nodesOf(runEngineToEnd({"bench", depth}, "", BENCH_TIMEOUT_MS)), first);
+    std::string engine = MORVANE_ENGINE;
+    std::string directory = engine.substr(0, engine.rfind('/') + 1);
+    for (const char* name : {"morvane", "morvane-popcnt", "morvane-pext"}) {
+        std::string program = directory + name;
+        if (program == engine || access(program.c_str(), X_OK) != 0 || !processorRuns(program)) continue;
+        EXPECT_EQ(nodesOf(runEngineToEnd({"bench", depth, "1", "16", "nnue"}, "", BENCH_TIMEOUT_MS, nullptr, program)),
+                  first)
+            << name;
+    }
+}
+
+}  // namespace
