@@ -211,6 +211,31 @@ TEST(DatagenInterrupt, AppendingAfterAPartialRecordDropsItFirst) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(DatagenNet, GamesWithANetGiveSoundRecordsAndABadNetFileIsRefused) {
+    std::string folder = freshFolder("datagen-net");
+    GeneratorRun run = runGenerator({"--workers", "1", "--games", "1", "--nodes", TINY_NODES, "--seed", "4", "--nnue",
+                                     "--out", folder, "--progress", "0"},
+                                    RUN_TIMEOUT_MS);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("evaluation built-in net"), std::string::npos) << run.output;
+    std::vector<TrainingRecord> records = readRecords(folder + "/worker-4-0.bin");
+    EXPECT_FALSE(records.empty());
+    for (const TrainingRecord& record : records) {
+        Board board;
+        EXPECT_TRUE(unpackTrainingRecord(record, board));
+        EXPECT_LT(std::abs(record.score), RECORD_SCORE_LIMIT);
+    }
+    std::string notANet = folder + "/not-a-net.nnue";
+    {
+        std::ofstream out(notANet, std::ios::binary);
+        out << "not a net";
+    }
+    GeneratorRun bad = runGenerator({"--games", "1", "--net", notANet, "--out", folder}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(bad.exitStatus, 1) << bad.output;
+    EXPECT_NE(bad.output.find("cannot load the net"), std::string::npos) << bad.output;
+    std::filesystem::remove_all(folder);
+}
+
 TEST(DatagenOptions, BadOptionsAreRefusedWithTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {"--workers", "0"}, {"--nodes", "x"}, {"--games", "3", "--positions", "3"}, {"--chess960", "1.5"},

@@ -3,6 +3,7 @@
 //
 //   morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--seed S] [--out DIR]
 //                   [--chess960 SHARE] [--syzygy PATHS] [--hash MB] [--progress SECONDS]
+//                   [--nnue] [--net FILE]
 //   morvane-datagen dump FILE... [--limit N]
 //   morvane-datagen stats FILE...
 //
@@ -22,6 +23,8 @@
 #include "datagen/record_dump.h"
 #include "datagen/record_stats.h"
 #include "datagen/worker_processes.h"
+#include "eval/nnue/network.h"
+#include "search/node_steps.h"
 #include "search/search.h"
 #include "tablebases/tablebases.h"
 
@@ -33,7 +36,7 @@ void printUsage() {
     std::fprintf(stderr,
                  "usage: morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--seed S]\n"
                  "                       [--out DIR] [--chess960 SHARE] [--syzygy PATHS] [--hash MB]\n"
-                 "                       [--progress SECONDS]\n"
+                 "                       [--progress SECONDS] [--nnue] [--net FILE]\n"
                  "       morvane-datagen dump FILE... [--limit N]\n"
                  "       morvane-datagen stats FILE...\n");
 }
@@ -91,6 +94,13 @@ bool readOptions(int argc, char** argv, GeneratorOptions& options) {
             options.hashMegabytes = static_cast<int>(number);
         } else if (std::strcmp(name, "--progress") == 0) {
             ok = readSeconds(value, options.progressSeconds);
+        } else if (std::strcmp(name, "--nnue") == 0) {
+            options.useNet = true;
+            continue;
+        } else if (std::strcmp(name, "--net") == 0) {
+            ok = value && *value;
+            if (ok) options.netFile = value;
+            options.useNet = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", name);
             return false;
@@ -181,12 +191,35 @@ void warnAboutRepeatedSeed(const GeneratorOptions& options, int workers) {
     }
 }
 
+// The evaluation the games are played with: the specified one, the built-in net or a net file.
+bool chooseEvaluation(const GeneratorOptions& options) {
+    if (initNetwork() != NET_OK && options.useNet && options.netFile.empty()) {
+        std::fprintf(stderr, "the built-in net cannot be read\n");
+        return false;
+    }
+    const char* why = "";
+    if (!options.netFile.empty() && !loadNetFile(options.netFile.c_str(), &why)) {
+        std::fprintf(stderr, "cannot load the net %s (%s)\n", options.netFile.c_str(), why);
+        return false;
+    }
+    USE_NNUE = options.useNet;
+    return true;
+}
+
+const char* evaluationName(const GeneratorOptions& options) {
+    return !options.useNet ? "specified" : options.netFile.empty() ? "built-in net" : options.netFile.c_str();
+}
+
 int runGenerator(int argc, char** argv) {
     GeneratorOptions options;
     if (!readOptions(argc, argv, options)) {
         printUsage();
         return 2;
     }
+    initBoardTables();
+    initLMRTable();
+    initZobrist();
+    if (!chooseEvaluation(options)) return 1;
     int workers = chooseWorkerCount(options.workers);
     std::error_code error;
     std::filesystem::create_directories(options.outFolder, error);
@@ -196,20 +229,17 @@ int runGenerator(int argc, char** argv) {
     }
     warnAboutRepeatedSeed(options, workers);
 
-    initBoardTables();
-    initLMRTable();
-    initZobrist();
     if (!options.syzygyPath.empty()) {
         init_tb(options.syzygyPath.c_str());
         options.play.useTablebases = TB_LARGEST > 0;
     }
     std::printf("datagen: %d workers, %llu nodes a move (hard %llu), seed %llu, %s %llu, chess960 share %.2f, "
-                "tablebases %s, out %s\n",
+                "tablebases %s, evaluation %s, out %s\n",
                 workers, static_cast<unsigned long long>(options.play.softNodes),
                 static_cast<unsigned long long>(options.play.softNodes * options.play.hardNodeFactor),
                 static_cast<unsigned long long>(options.seed), options.games ? "games" : "positions",
                 static_cast<unsigned long long>(options.games ? options.games : options.positions),
-                options.play.chess960Share, options.play.useTablebases ? "on" : "off", options.outFolder.c_str());
+                options.play.chess960Share, options.play.useTablebases ? "on" : "off", evaluationName(options), options.outFolder.c_str());
     return runWorkerProcesses(options, workers) ? 0 : 1;
 }
 
