@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/nnue/accumulator.h"
+#include "eval/nnue/network.h"
 #include "train/adamw.h"
 #include "train/checkpoint.h"
 #include "train/quantise.h"
 #include "train/record_order.h"
 #include "train/training_loop.h"
-#include "train/integer_evaluation.h"
 #include "train/random_records.h"
 
 namespace {
@@ -212,10 +213,10 @@ TEST(Trainer, ThreadsGiveRepeatableResults) {
     EXPECT_EQ(0, std::memcmp(first.state.parameters.data(), second.state.parameters.data(), PARAMETER_COUNT * sizeof(float)));
 }
 
-// The exported file, read back, evaluates every held-out position as the float model does,
-// within the rounding of its weights: an output weight moves by up to 1/128 (3 centipawns for a
-// fully active neuron), a feature weight by up to 1/362, and the hundreds of active neurons add
-// these up like a random walk, to several centipawns on average and some tens at worst (a net
+// The exported file, loaded by the engine, evaluates every held-out position as the float model
+// does, within the rounding of its weights: an output weight moves by up to 1/128 (3 centipawns
+// for a fully active neuron), a feature weight by up to 1/362, and the hundreds of active neurons
+// add these up like a random walk, to several centipawns on average and some tens at worst (a net
 // trained on four million positions: mean 8, worst 47 over 100,000). A wrong input row,
 // perspective or scale is off by hundreds.
 TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
@@ -223,33 +224,32 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
     run.train(Epochs);
     std::string path = ::testing::TempDir() + "morvane_train_test.nnue";
     ASSERT_TRUE(exportNetwork(run.state.parameters.data(), path.c_str()));
-    std::vector<unsigned char> image(NNUE_FILE_BYTES + 1);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    image.resize(std::fread(image.data(), 1, image.size(), file));
-    std::fclose(file);
+    const char* why = "";
+    ASSERT_TRUE(loadNetFile(path.c_str(), &why)) << why;
     std::remove(path.c_str());
-    auto net = std::make_unique<NetWeights>();
-    ASSERT_EQ(readNet(image.data(), image.size(), *net), NET_OK);
 
     constexpr double WorstCentipawns = 60, MeanCentipawns = 15;
     double worst = 0, total = 0, spread = 0;
     HiddenLayer hidden;
     for (uint32_t index : run.validation) {
+        const TrainingRecord& record = recordAt(run.records, index);
         TrainingSample sample;
-        ASSERT_TRUE(sampleFromRecord(recordAt(run.records, index), run.settings.blend, sample));
+        Board board;
+        ASSERT_TRUE(sampleFromRecord(record, run.settings.blend, sample));
+        ASSERT_TRUE(unpackTrainingRecord(record, board));
         double model = forwardPass(run.state.parameters.data(), sample, hidden) * NNUE_SCALE;
-        double difference = std::fabs(model - integerEvaluation(*net, sample));
+        double difference = std::fabs(model - evaluateWithNet(board));
         worst = std::max(worst, difference);
         total += difference;
         spread += std::fabs(model);
     }
+    loadDefaultNet();
     double mean = total / run.validation.size();
     EXPECT_LE(worst, WorstCentipawns);
     EXPECT_LE(mean, MeanCentipawns);
     // A net that learnt something: its outputs are not all near zero.
     EXPECT_GT(spread / run.validation.size(), 50.0);
-    std::printf("float model against the quantised net: mean %.1f cp, worst %.1f cp\n", mean, worst);
+    std::printf("float model against the engine's evaluation: mean %.1f cp, worst %.1f cp\n", mean, worst);
 }
 
 TEST(Trainer, CheckpointsResumeExactly) {

@@ -23,7 +23,7 @@ constexpr size_t PARAMETER_SLOTS = (PARAMETER_COUNT + 63) / 64 * 64;
 // The largest weights the quantised net can hold: feature weights and biases times QA stay within
 // 358, so that 33 of them keep a 16-bit accumulator safe; output weights times QB within 127.
 constexpr float FEATURE_LIMIT = 1.98f;
-constexpr float OUTPUT_LIMIT = 127.0f / NNUE_QB;
+constexpr float OUTPUT_LIMIT = float(NNUE_OUTPUT_WEIGHT_LIMIT) / NNUE_QB;
 
 // A 64-byte aligned float array of PARAMETER_SLOTS zeros, owned.
 struct ParameterArray {
