@@ -5,6 +5,8 @@
 
 #include "eval/eval_tables.h"
 #include "eval/eval_trace.h"
+#include "eval/nnue/accumulator.h"
+#include "search/node_steps.h"
 
 namespace {
 
@@ -59,4 +61,10 @@ void evalCommand(const Board& position) {
     std::printf("Tempo %d for the side to move\n", TempoBonus);
     int whiteView = position.sideToMove == WHITE ? trace.value : -trace.value;
     std::printf("Evaluation %d from White's view, %d for the side to move\n", whiteView, trace.value);
+
+    // The network's verdict beside it, whichever of the two the search uses.
+    int net = evaluateWithNet(position);
+    std::printf("Network %d from White's view, %d for the side to move (%s)\n",
+                position.sideToMove == WHITE ? net : -net, net,
+                USE_NNUE ? "the search uses the network" : "the search uses the evaluation above");
 }

@@ -25,7 +25,9 @@ struct EvalOutput {
     std::map<std::string, Row> rows;
     std::string phase, scale;          // their lines as printed
     int blend = 0, whiteView = 0, sideToMove = 0;
-    bool complete = false;
+    int netWhiteView = 0, netSideToMove = 0;
+    std::string netUse;  // what the network line says of the search
+    bool complete = false, sawNet = false;
 };
 
 EvalOutput readEval(const std::string& text) {
@@ -53,9 +55,16 @@ EvalOutput readEval(const std::string& text) {
             std::string from, whites, view;
             words >> out.whiteView >> from >> whites >> view >> out.sideToMove;
             sawTotal = true;
+        } else if (line.rfind("Network ", 0) == 0) {
+            std::istringstream words(line.substr(8));
+            std::string from, whites, view;
+            words >> out.netWhiteView >> from >> whites >> view >> out.netSideToMove;
+            size_t open = line.find('(');
+            out.netUse = open == std::string::npos ? "" : line.substr(open);
+            out.sawNet = true;
         }
     }
-    out.complete = sawTotal && out.rows.size() == std::size(TermLabels);
+    out.complete = sawTotal && out.sawNet && out.rows.size() == std::size(TermLabels);
     return out;
 }
 
@@ -132,7 +141,21 @@ TEST(EvalCommand, MirroredPositionsExchangeTheColours) {
         EXPECT_EQ(a.blend, -b.blend) << pair[0];
         EXPECT_EQ(a.whiteView, -b.whiteView) << pair[0];
         EXPECT_EQ(a.sideToMove, b.sideToMove) << pair[0];
+        EXPECT_EQ(a.netWhiteView, -b.netWhiteView) << pair[0];
+        EXPECT_EQ(a.netSideToMove, b.netSideToMove) << pair[0];
+        EXPECT_EQ(a.netSideToMove, a.sideToMove == a.whiteView ? a.netWhiteView : -a.netWhiteView) << pair[0];
     }
+}
+
+TEST(EvalCommand, NetworkLineSaysWhichEvaluationTheSearchUses) {
+    EvalOutput off = readEval(engineOutput("position fen 2r3k1/5ppp/8/8/3n4/8/5PPP/1Q4K1 w - - 0 1\neval\n"));
+    EvalOutput on = readEval(engineOutput(
+        "setoption name UseNNUE value true\nposition fen 2r3k1/5ppp/8/8/3n4/8/5PPP/1Q4K1 w - - 0 1\neval\n"));
+    ASSERT_TRUE(off.complete && on.complete);
+    EXPECT_EQ(off.netUse, "(the search uses the evaluation above)");
+    EXPECT_EQ(on.netUse, "(the search uses the network)");
+    EXPECT_EQ(off.netWhiteView, on.netWhiteView);
+    EXPECT_EQ(off.whiteView, on.whiteView);
 }
 
 TEST(EvalCommand, LeavesThePositionAndARunningSearchAlone) {
