@@ -10,18 +10,12 @@
 
 namespace {
 
-#if defined(MORVANE_SANITIZED)
-constexpr int ANSWER_MS = 120000;
-#else
-constexpr int ANSWER_MS = 20000;
-#endif
-
 std::vector<InfoLine> searchLines(EngineProcess& engine, const std::string& position, const std::string& go) {
     engine.send(position);
     engine.send(go);
     std::vector<std::string> seen;
     std::string line;
-    EXPECT_TRUE(engine.waitFor("bestmove", line, ANSWER_MS, &seen)) << go;
+    EXPECT_TRUE(engine.waitFor("bestmove", line, SEARCH_ANSWER_MS, &seen)) << go;
     std::vector<InfoLine> lines;
     for (const std::string& text : seen) {
         InfoLine info;
@@ -43,7 +37,7 @@ TEST(OptionsEndToEnd, NamesInAnyCaseTakeEffect) {
     engine.send("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1h1");
     engine.send("print");
     std::string line;
-    ASSERT_TRUE(engine.waitFor("4k3/8/8/8/8/8/8/5RK1 b - - 1 1", line, ANSWER_MS));
+    ASSERT_TRUE(engine.waitFor("4k3/8/8/8/8/8/8/5RK1 b - - 1 1", line, SEARCH_ANSWER_MS));
 }
 
 // Nodes of a fixed-depth search of `second` after a search of `first`, with `between` sent in

@@ -7,6 +7,13 @@
 
 #include "support/game_text.h"
 
+// How long a search test waits for the engine's answer to one go.
+#if defined(MORVANE_SANITIZED)
+constexpr int SEARCH_ANSWER_MS = 120000;
+#else
+constexpr int SEARCH_ANSWER_MS = 20000;
+#endif
+
 struct InfoLine {
     int depth = 0;
     int multipv = 0;

@@ -13,11 +13,6 @@
 
 namespace {
 
-#if defined(MORVANE_SANITIZED)
-constexpr int ANSWER_MS = 120000;
-#else
-constexpr int ANSWER_MS = 20000;
-#endif
 // A thread tests the node budget every 1024 of its nodes.
 constexpr unsigned long long CHECK_INTERVAL = 1024;
 
@@ -34,7 +29,7 @@ bool runSearch(EngineProcess& engine, const std::string& fen, const std::string&
     engine.send(go);
     std::vector<std::string> seen;
     std::string line;
-    if (!engine.waitFor("bestmove", line, ANSWER_MS, &seen)) return false;
+    if (!engine.waitFor("bestmove", line, SEARCH_ANSWER_MS, &seen)) return false;
     search = Search();
     for (const std::string& text : seen) {
         InfoLine info;
@@ -143,7 +138,7 @@ TEST(SearchLimitsEndToEnd, MateLimitAloneSearchesUntilStop) {
     // No clock is a zero clock for a plain go; a mate search is not bound by it.
     EXPECT_FALSE(engine.waitFor("bestmove", line, 500));
     engine.send("stop");
-    EXPECT_TRUE(engine.waitFor("bestmove", line, ANSWER_MS));
+    EXPECT_TRUE(engine.waitFor("bestmove", line, SEARCH_ANSWER_MS));
 }
 
 struct SearchMovesCase {
@@ -201,7 +196,7 @@ TEST(SearchLimitsEndToEnd, SearchMovesWithANodeBudgetAndStop) {
     engine.send("go infinite searchmoves h2h4");
     engine.send("stop");
     std::string line;
-    ASSERT_TRUE(engine.waitFor("bestmove", line, ANSWER_MS));
+    ASSERT_TRUE(engine.waitFor("bestmove", line, SEARCH_ANSWER_MS));
     EXPECT_EQ(line.substr(0, 14), "bestmove h2h4 ");
 }
 
