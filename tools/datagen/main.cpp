@@ -1,7 +1,7 @@
 // morvane-datagen: self-play training data from the engine's own games, and the text dump of
 // the record files it writes.
 //
-//   morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--seed S] [--out DIR]
+//   morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--hard-factor F] [--seed S] [--out DIR]
 //                   [--chess960 SHARE] [--syzygy PATHS] [--hash MB] [--progress SECONDS]
 //                   [--nnue] [--net FILE]
 //   morvane-datagen dump FILE... [--limit N]
@@ -34,8 +34,8 @@ constexpr uint64_t DEFAULT_GAMES = 100;
 
 void printUsage() {
     std::fprintf(stderr,
-                 "usage: morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--seed S]\n"
-                 "                       [--out DIR] [--chess960 SHARE] [--syzygy PATHS] [--hash MB]\n"
+                 "usage: morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--hard-factor F]\n"
+                 "                       [--seed S] [--out DIR] [--chess960 SHARE] [--syzygy PATHS] [--hash MB]\n"
                  "                       [--progress SECONDS] [--nnue] [--net FILE]\n"
                  "       morvane-datagen dump FILE... [--limit N]\n"
                  "       morvane-datagen stats FILE...\n");
@@ -79,6 +79,9 @@ bool readOptions(int argc, char** argv, GeneratorOptions& options) {
         } else if (std::strcmp(name, "--nodes") == 0) {
             ok = readCount(value, number) && number >= 1 && number <= (1ull << 40);
             options.play.softNodes = number;
+        } else if (std::strcmp(name, "--hard-factor") == 0) {
+            ok = readCount(value, number) && number >= 1 && number <= 100;
+            options.play.hardNodeFactor = number;
         } else if (std::strcmp(name, "--seed") == 0) {
             ok = readCount(value, options.seed);
         } else if (std::strcmp(name, "--out") == 0) {

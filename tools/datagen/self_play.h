@@ -12,7 +12,7 @@
 
 struct SelfPlaySettings {
     uint64_t softNodes = 5000;   // no new depth starts past this many nodes
-    uint64_t hardNodeFactor = 10;  // the search stops at softNodes times this
+    uint64_t hardNodeFactor = 2;  // the search stops at softNodes times this, inside a depth
     double chess960Share = 0;    // the share of games started from a random Chess960 position
     bool useTablebases = false;  // adjudicate by the tables once few enough pieces remain
 };
