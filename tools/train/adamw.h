@@ -11,7 +11,7 @@ struct AdamWSettings {
     float beta1 = 0.9f;
     float beta2 = 0.999f;
     float epsilon = 1e-8f;
-    float weightDecay = 1.0f;  // decoupled, on the weights only (not the biases)
+    float weightDecay = 0.1f;  // decoupled, on the weights only (not the biases)
 };
 
 struct AdamWState {
