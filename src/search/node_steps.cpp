@@ -87,7 +87,7 @@ bool USE_NNUE = false;
 
 int staticEvaluation(SearchThread* thread, int height) {
     const Board& board = thread->board;
-    return boundedEval(USE_NNUE ? evaluateAccumulator(lineAccumulator(*thread, height), board.sideToMove)
+    return boundedEval(USE_NNUE ? evaluateAccumulator(lineAccumulator(*thread, height), board)
                                 : evaluateBoard(board, thread->pawnKingTable));
 }
 

@@ -38,13 +38,14 @@ int64_t formulaEvaluation(const NetWeights& net, const Board& board) {
             acc[p][i] = static_cast<int16_t>(sum);
         }
     }
-    int us = board.sideToMove;
+    int us = board.sideToMove, bucket = netOutputBucket(board);
+    const int16_t* weights = net.outputWeights[bucket];
     int64_t sum = 0;
     for (int i = 0; i < NNUE_HIDDEN; i++) {
         int64_t mine = std::clamp(acc[us][i], 0, NNUE_QA), theirs = std::clamp(acc[us ^ 1][i], 0, NNUE_QA);
-        sum += mine * mine * net.outputWeights[i] + theirs * theirs * net.outputWeights[NNUE_HIDDEN + i];
+        sum += mine * mine * weights[i] + theirs * theirs * weights[NNUE_HIDDEN + i];
     }
-    return (sum / NNUE_QA + net.outputBias) * NNUE_SCALE / (NNUE_QA * NNUE_QB);
+    return (sum / NNUE_QA + net.outputBias[bucket]) * NNUE_SCALE / (NNUE_QA * NNUE_QB);
 }
 
 // The same position with the colours swapped and the board turned top to bottom.
@@ -85,14 +86,31 @@ std::vector<unsigned char> imageOf(const NetWeights& net) {
     return image;
 }
 
-// A net unlike the built-in one: every weight shifted, within the format's limits.
+// A net unlike the built-in one: every weight shifted, within the format's limits, and every
+// output head different from the others.
 std::unique_ptr<NetWeights> otherNet() {
     auto net = std::make_unique<NetWeights>(NET);
     for (auto& row : net->featureWeights)
         for (int16_t& w : row) w = static_cast<int16_t>(w / 2 + 3);
-    for (int16_t& w : net->outputWeights) w = static_cast<int16_t>(-w);
-    net->outputBias = 12345;
+    for (int bucket = 0; bucket < NNUE_OUTPUT_BUCKETS; bucket++) {
+        for (int16_t& w : net->outputWeights[bucket])
+            w = static_cast<int16_t>(std::clamp(bucket % 2 ? -w : w + bucket, -NNUE_OUTPUT_WEIGHT_LIMIT, NNUE_OUTPUT_WEIGHT_LIMIT));
+        net->outputBias[bucket] = 12345 - 2000 * bucket;
+    }
     return net;
+}
+
+// The bytes of a first-version file (one output head, six header words), with a good checksum.
+std::vector<unsigned char> versionOneImage() {
+    const uint32_t words[6] = {1, NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE};
+    const size_t payload = 2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + 3 * NNUE_HIDDEN) + 4;
+    std::vector<unsigned char> image(NNUE_MAGIC, NNUE_MAGIC + 8);
+    for (uint32_t word : words)
+        for (int i = 0; i < 4; i++) image.push_back(static_cast<unsigned char>(word >> (8 * i)));
+    image.resize(image.size() + payload, 1);
+    uint64_t hash = fnv1a64(image.data(), image.size());
+    for (int i = 0; i < 8; i++) image.push_back(static_cast<unsigned char>(hash >> (8 * i)));
+    return image;
 }
 
 std::string writeTempFile(const std::string& name, const std::vector<unsigned char>& bytes) {
@@ -124,9 +142,68 @@ TEST(Network, OutputBiasAndSignFollowTheFormula) {
     Board board;
     ASSERT_TRUE(boardFromFEN(board, StartFens[1], 0));
     for (int bias : biases) {
-        NET.outputBias = bias;
+        NET.outputBias[netOutputBucket(board)] = bias;
         EXPECT_EQ(evaluateWithNet(board), formulaEvaluation(NET, board)) << bias;
     }
+    NET = *saved;
+}
+
+// Four piece counts a head: 2 to 5 pieces head 0, .., 30 to 32 head 7.
+TEST(Network, TheOutputBucketFollowsThePieceCount) {
+    struct Case {
+        int pieces, bucket;
+    };
+    const Case cases[] = {{2, 0}, {5, 0}, {6, 1}, {9, 1}, {10, 2}, {17, 3}, {21, 4}, {25, 5}, {29, 6}, {30, 7}, {32, 7}};
+    for (const Case& c : cases) EXPECT_EQ(nnueOutputBucket(c.pieces), c.bucket) << c.pieces;
+}
+
+// A net whose heads differ only in their biases evaluates each position with the head of its
+// piece count, from scratch and through the evaluation of a given accumulator, in every path.
+TEST(Network, EachPositionIsEvaluatedWithTheHeadOfItsPieceCount) {
+    ensureNetwork();
+    std::unique_ptr<NetWeights> saved = std::make_unique<NetWeights>(NET);
+    for (auto& head : NET.outputWeights)
+        for (int16_t& w : head) w = 0;
+    // Head b says 100 * (b + 1) centipawns, whatever the position.
+    for (int bucket = 0; bucket < NNUE_OUTPUT_BUCKETS; bucket++)
+        NET.outputBias[bucket] = (bucket + 1) * 100 * NNUE_QA * NNUE_QB / NNUE_SCALE;
+    struct Case {
+        const char* fen;
+        int bucket;
+    };
+    const Case cases[] = {
+        {"8/8/4k3/8/8/8/8/4K3 w - - 0 1", 0},                                       // 2 pieces
+        {"8/8/4k3/8/2P5/8/1p6/4K2R b - - 0 1", 0},                                  // 5
+        {"8/8/4k3/8/2P5/8/1p6/4K1NR w - - 0 1", 1},                                 // 6
+        {"8/2p2p2/1p2k1p1/8/2P5/8/1P3P2/4K3 w - - 0 1", 1},                         // 9
+        {"8/8/1p2k1p1/3p3p/1p1P1P1P/1P2PK2/8/8 w - - 3 54", 2},                     // 12
+        {"r3k2r/2pb1ppp/2pp1q2/p7/1nP1B3/1P2P3/P2N1PPP/R2QK2R w KQkq a6 0 14", 6},  // 28
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNR b KQkq - 0 1", 7},            // 31
+        {START_FEN, 7},                                                             // 32
+    };
+    for (NetPath path : {NET_PATH_SCALAR, fastestNetPath()}) {
+        NetPathScope scope{path};
+        for (const Case& c : cases) {
+            Board board;
+            ASSERT_TRUE(boardFromFEN(board, c.fen, 0)) << c.fen;
+            EXPECT_EQ(netOutputBucket(board), c.bucket) << c.fen;
+            EXPECT_EQ(evaluateWithNet(board), 100 * (c.bucket + 1)) << c.fen;
+            NetAccumulator accumulator;
+            refreshAccumulator(accumulator, board);
+            EXPECT_EQ(evaluateAccumulator(accumulator, board), 100 * (c.bucket + 1)) << c.fen;
+        }
+    }
+    NET = *saved;
+
+    // Heads that differ in every weight: the formula, head by head, over positions of every size.
+    NET = *otherNet();
+    std::vector<Board> positions = randomGamePositions(StartFens, 8, 200, 0x5eed03);
+    bool seen[NNUE_OUTPUT_BUCKETS] = {};
+    for (size_t i = 0; i < positions.size(); i += 3) {
+        seen[netOutputBucket(positions[i])] = true;
+        EXPECT_EQ(evaluateWithNet(positions[i]), formulaEvaluation(NET, positions[i])) << "position " << i;
+    }
+    EXPECT_GE(std::count(seen, seen + NNUE_OUTPUT_BUCKETS, true), 4);
     NET = *saved;
 }
 
@@ -157,12 +234,20 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
     badMagic[3] ^= 1;
     std::vector<unsigned char> badShape = good;
     badShape[8 + 4 * 2] ^= 1;  // the hidden width
+    std::vector<unsigned char> badBuckets = good;
+    badBuckets[8 + 4 * 3] ^= 1;  // the output buckets
+    // A net of the first version, whole and with its checksum, and one with its version word
+    // raised but its length unchanged: refused by the header, not mistaken for a cut file.
+    std::vector<unsigned char> versionOne = versionOneImage(), versionOneRaised = versionOneImage();
+    versionOneRaised[8] = static_cast<unsigned char>(NNUE_VERSION);
     std::vector<unsigned char> badChecksum = good;
     badChecksum[NNUE_HEADER_BYTES + 1000] ^= 0x40;
     std::unique_ptr<NetWeights> tooHeavy = std::make_unique<NetWeights>(*other);
-    tooHeavy->outputWeights[17] = NNUE_OUTPUT_WEIGHT_LIMIT + 1;
+    tooHeavy->outputWeights[NNUE_OUTPUT_BUCKETS - 1][17] = NNUE_OUTPUT_WEIGHT_LIMIT + 1;
     std::unique_ptr<NetWeights> tooLight = std::make_unique<NetWeights>(*other);
-    tooLight->outputWeights[NNUE_HIDDEN + 3] = -NNUE_OUTPUT_WEIGHT_LIMIT - 1;
+    tooLight->outputWeights[0][NNUE_HIDDEN + 3] = -NNUE_OUTPUT_WEIGHT_LIMIT - 1;
+    std::unique_ptr<NetWeights> tooHeavyInTheMiddle = std::make_unique<NetWeights>(*other);
+    tooHeavyInTheMiddle->outputWeights[3][2 * NNUE_HIDDEN - 1] = NNUE_OUTPUT_WEIGHT_LIMIT + 1;
 
     struct Case {
         std::string path;
@@ -175,9 +260,13 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
         {writeTempFile("long.nnue", longImage), "wrong size"},
         {writeTempFile("magic.nnue", badMagic), "wrong header"},
         {writeTempFile("shape.nnue", badShape), "wrong header"},
+        {writeTempFile("buckets.nnue", badBuckets), "wrong header"},
+        {writeTempFile("version1.nnue", versionOne), "wrong header"},
+        {writeTempFile("version1raised.nnue", versionOneRaised), "wrong header"},
         {writeTempFile("checksum.nnue", badChecksum), "wrong checksum"},
         {writeTempFile("heavy.nnue", imageOf(*tooHeavy)), "output weight out of range"},
         {writeTempFile("light.nnue", imageOf(*tooLight)), "output weight out of range"},
+        {writeTempFile("middle.nnue", imageOf(*tooHeavyInTheMiddle)), "output weight out of range"},
     };
     for (const Case& c : refused) {
         const char* why = "";
@@ -196,7 +285,8 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
     EXPECT_NE(evaluateWithNet(board), builtInScore);
 
     // A refusal after a loaded file keeps the loaded file's net, not the built-in one.
-    EXPECT_FALSE(loadNetFile(refused[6].path.c_str(), &why));
+    EXPECT_FALSE(loadNetFile(refused[9].path.c_str(), &why));
+    EXPECT_STREQ(why, "wrong checksum");
     EXPECT_TRUE(sameNet(NET, *other));
 
     loadDefaultNet();

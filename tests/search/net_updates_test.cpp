@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "eval/nnue/accumulator.h"
@@ -219,19 +220,19 @@ TEST_F(NetSearchTest, EveryPathSearchesTheSameTree) {
 
 TEST_F(NetSearchTest, TheNetsScoreStaysBelowTheMateScores) {
     USE_NNUE = true;
-    const int32_t savedBias = NET.outputBias;
+    const auto saved = std::make_unique<NetWeights>(NET);
     TestSearch search;
     ASSERT_TRUE(search.setPosition(MIDDLEGAME));
     SearchThread* t = search.thread.get();
     startNetLine(*t);
     for (int32_t bias : {2000000000, -2000000000}) {
-        NET.outputBias = bias;
-        int raw = evaluateAccumulator(lineAccumulator(*t, 0), t->board.sideToMove);
+        for (int32_t& head : NET.outputBias) head = bias;
+        int raw = evaluateAccumulator(lineAccumulator(*t, 0), t->board);
         EXPECT_GT(std::abs(raw), MATE_LIMIT) << bias;
         EXPECT_EQ(staticEvaluation(t, 0), bias > 0 ? STATIC_EVAL_LIMIT : -STATIC_EVAL_LIMIT) << bias;
         EXPECT_EQ(nodeStaticEval(t, 0, VALUE_NONE), staticEvaluation(t, 0)) << bias;
     }
-    NET.outputBias = savedBias;
+    NET = *saved;
 }
 
 }  // namespace

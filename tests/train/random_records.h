@@ -12,9 +12,10 @@
 #include "support/test_random.h"
 #include "training/training_record.h"
 
-// Positions after the fourth ply of random games of up to 80 plies; each game's result is read
-// from its last score (beyond 150 centipawns a win), as if the better side had gone on to win.
-inline std::vector<TrainingRecord> randomGameRecords(uint64_t seed, size_t count) {
+// Positions after the fourth ply of random games of up to `plies` plies (long games reach
+// endings of few pieces); each game's result is read from its last score (beyond 150 centipawns a
+// win), as if the better side had gone on to win.
+inline std::vector<TrainingRecord> randomGameRecords(uint64_t seed, size_t count, int plies = 80) {
     TestRandom random{};
     random.state = seed;
     auto cache = std::make_unique<PawnKingTable>();
@@ -23,7 +24,7 @@ inline std::vector<TrainingRecord> randomGameRecords(uint64_t seed, size_t count
         Board board;
         boardFromFEN(board, START_FEN, 0);
         std::vector<std::pair<Board, int>> game;
-        for (int ply = 0; ply < 80; ply++) {
+        for (int ply = 0; ply < plies; ply++) {
             Move moves[MAX_MOVES];
             int n = 0;
             genAllLegalMoves(board, moves, n);

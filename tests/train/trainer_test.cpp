@@ -40,13 +40,24 @@ TrainingRecord recordOf(const char* fen, int whiteScore, int whiteResult) {
     return record;
 }
 
+std::string fileBytes(const std::string& path) {
+    std::string bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
 std::vector<uint16_t> sorted(const uint16_t* features, int count) {
     std::vector<uint16_t> v(features, features + count);
     std::sort(v.begin(), v.end());
     return v;
 }
 
-// A small run on one thread: the same seed, the same net.
+// A small run on one thread: the same seed, the same net. `endings` more records come from long
+// games, so that every output head meets positions.
 struct SmallRun {
     std::vector<TrainingRecord> data = randomGameRecords(0x5eed, RecordCount);
     RecordCollection records;
@@ -54,7 +65,9 @@ struct SmallRun {
     TrainingSettings settings;
     TrainingState state;
 
-    SmallRun() {
+    explicit SmallRun(size_t endings = 0) {
+        std::vector<TrainingRecord> longGames = randomGameRecords(0xe4d5, endings, 400);
+        data.insert(data.end(), longGames.begin(), longGames.end());
         addRecordSpan(records, data.data(), data.size());
         splitHeldOut(records.total, 0.2, 7, training, validation);
         shuffleRecordNumbers(training, 7);
@@ -218,9 +231,10 @@ TEST(Trainer, ThreadsGiveRepeatableResults) {
 // for a fully active neuron), a feature weight by up to 1/362, and the hundreds of active neurons
 // add these up like a random walk, to several centipawns on average and some tens at worst (a net
 // trained on four million positions: mean 8, worst 47 over 100,000). A wrong input row,
-// perspective or scale is off by hundreds.
+// perspective, scale or output head is off by hundreds. The positions run from the opening to
+// endings of a few pieces, so that the comparison covers most heads.
 TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
-    SmallRun run;
+    SmallRun run(RecordCount / 2);
     run.train(Epochs);
     std::string path = ::testing::TempDir() + "morvane_train_test.nnue";
     ASSERT_TRUE(exportNetwork(run.state.parameters.data(), path.c_str()));
@@ -230,6 +244,7 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
 
     constexpr double WorstCentipawns = 60, MeanCentipawns = 15;
     double worst = 0, total = 0, spread = 0;
+    int perBucket[NNUE_OUTPUT_BUCKETS] = {};
     HiddenLayer hidden;
     for (uint32_t index : run.validation) {
         const TrainingRecord& record = recordAt(run.records, index);
@@ -237,6 +252,8 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
         Board board;
         ASSERT_TRUE(sampleFromRecord(record, run.settings.blend, sample));
         ASSERT_TRUE(unpackTrainingRecord(record, board));
+        ASSERT_EQ(nnueOutputBucket(sample.featureCount), netOutputBucket(board));
+        perBucket[netOutputBucket(board)]++;
         double model = forwardPass(run.state.parameters.data(), sample, hidden) * NNUE_SCALE;
         double difference = std::fabs(model - evaluateWithNet(board));
         worst = std::max(worst, difference);
@@ -250,6 +267,13 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
     // A net that learnt something: its outputs are not all near zero.
     EXPECT_GT(spread / run.validation.size(), 50.0);
     std::printf("float model against the engine's evaluation: mean %.1f cp, worst %.1f cp\n", mean, worst);
+    std::printf("positions by output head:");
+    for (int count : perBucket) std::printf(" %d", count);
+    std::printf("\n");
+    // Positions of few pieces and of many, in most heads.
+    EXPECT_GE(perBucket[0] + perBucket[1], 20);
+    EXPECT_GE(perBucket[NNUE_OUTPUT_BUCKETS - 1], 20);
+    EXPECT_GE(std::count_if(perBucket, perBucket + NNUE_OUTPUT_BUCKETS, [](int n) { return n >= 20; }), 6);
 }
 
 TEST(Trainer, CheckpointsResumeExactly) {
@@ -270,6 +294,23 @@ TEST(Trainer, CheckpointsResumeExactly) {
                         {loaded.optimiser.secondMoment.data(), run.state.optimiser.secondMoment.data()}})
         EXPECT_EQ(0, std::memcmp(a, b, PARAMETER_COUNT * sizeof(float)));
 
+    // A checkpoint of the trainer before output heads (version 2, one head: 7 x 513 parameters
+    // fewer) is refused by its version and length.
+    std::string bytes = fileBytes(path);
+    const size_t oneHeadParameters = PARAMETER_COUNT - (NNUE_OUTPUT_BUCKETS - 1) * (OUTPUT_HEAD_WEIGHTS + 1);
+    std::string older = bytes.substr(0, bytes.size() - 3 * 4 * (PARAMETER_COUNT - oneHeadParameters));
+    older[8] = 2;
+    std::string olderPath = path + ".v2";
+    std::FILE* olderFile = std::fopen(olderPath.c_str(), "wb");
+    ASSERT_NE(olderFile, nullptr);
+    std::fwrite(older.data(), 1, older.size(), olderFile);
+    std::fclose(olderFile);
+    TrainingState fresh;
+    EXPECT_FALSE(loadCheckpoint(fresh, olderPath.c_str(), error));
+    EXPECT_NE(error.find("no checkpoint of this trainer's network"), std::string::npos) << error;
+    EXPECT_EQ(fresh.epochsDone, 0);
+    std::remove(olderPath.c_str());
+
     // One flipped byte, or a cut file, is refused and leaves the state as it was.
     std::FILE* file = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(file, nullptr);
@@ -285,16 +326,6 @@ TEST(Trainer, CheckpointsResumeExactly) {
 }
 
 namespace {
-
-std::string fileBytes(const std::string& path) {
-    std::string bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
 
 int runTrainer(const std::string& arguments) {
     std::string command = std::string(MORVANE_TRAIN_PROGRAM) + " " + arguments + " > /dev/null";

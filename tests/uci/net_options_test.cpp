@@ -35,8 +35,9 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 std::vector<unsigned char> otherNetImage() {
     auto net = std::make_unique<NetWeights>();
     EXPECT_EQ(readNet(DEFAULT_NET_IMAGE, DEFAULT_NET_IMAGE_BYTES, *net), NET_OK);
-    for (int16_t& w : net->outputWeights) w = static_cast<int16_t>(-w);
-    net->outputBias += 3 * NNUE_QA * NNUE_QB;
+    for (auto& head : net->outputWeights)
+        for (int16_t& w : head) w = static_cast<int16_t>(-w);
+    for (int32_t& bias : net->outputBias) bias += 3 * NNUE_QA * NNUE_QB;
     std::vector<unsigned char> image(NNUE_FILE_BYTES);
     writeNet(*net, image.data());
     return image;
@@ -97,10 +98,14 @@ TEST(NetOptions, EvalFileLoadsANetOrKeepsTheCurrentOne) {
     const std::vector<unsigned char> other = otherNetImage();
     std::vector<unsigned char> corrupt = other;
     corrupt[NNUE_HEADER_BYTES + 77] ^= 1;
+    // A net that says it is of the first version (one output head).
+    std::vector<unsigned char> versionOne = other;
+    versionOne[8] = 1;
     const std::string otherPath = tempPath("other.nnue"), corruptPath = tempPath("corrupt.nnue");
-    const std::string missingPath = tempPath("missing.nnue");
+    const std::string missingPath = tempPath("missing.nnue"), versionOnePath = tempPath("version1.nnue");
     writeFile(otherPath, other);
     writeFile(corruptPath, corrupt);
+    writeFile(versionOnePath, versionOne);
 
     EngineProcess engine;
     optionReply(engine, "setoption name UseNNUE value true");
@@ -121,12 +126,17 @@ TEST(NetOptions, EvalFileLoadsANetOrKeepsTheCurrentOne) {
               std::vector<std::string>{"info string could not load the net " + corruptPath +
                                        " (wrong checksum), keeping the current net"});
     EXPECT_EQ(depthOneScore(engine), loaded);
+    EXPECT_EQ(optionReply(engine, "setoption name EvalFile value " + versionOnePath),
+              std::vector<std::string>{"info string could not load the net " + versionOnePath +
+                                       " (wrong header), keeping the current net"});
+    EXPECT_EQ(depthOneScore(engine), loaded);
 
     EXPECT_EQ(optionReply(engine, "setoption name EvalFile value <empty>"),
               std::vector<std::string>{"info string set EvalFile to <empty>"});
     EXPECT_EQ(depthOneScore(engine), builtIn);
     std::remove(otherPath.c_str());
     std::remove(corruptPath.c_str());
+    std::remove(versionOnePath.c_str());
 }
 
 bool processorRuns(const std::string& program) {

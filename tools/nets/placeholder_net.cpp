@@ -23,8 +23,9 @@ void fillRandomNet(NetWeights& net, uint64_t seed) {
     for (auto& row : net.featureWeights)
         for (int16_t& w : row) w = static_cast<int16_t>(uniform(random, -24, 24));
     for (int16_t& b : net.featureBias) b = static_cast<int16_t>(uniform(random, 0, 96));
-    for (int16_t& w : net.outputWeights) w = static_cast<int16_t>(uniform(random, -16, 16));
-    net.outputBias = 0;
+    for (auto& head : net.outputWeights)
+        for (int16_t& w : head) w = static_cast<int16_t>(uniform(random, -16, 16));
+    for (int32_t& b : net.outputBias) b = 0;
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 namespace {
 
 constexpr char CheckpointMagic[8] = {'M', 'R', 'V', 'T', 'R', 'A', 'I', 'N'};
-constexpr uint32_t CheckpointVersion = 2;
+// Version 3: one output head a bucket of piece counts.
+constexpr uint32_t CheckpointVersion = 3;
 constexpr size_t CheckpointHeaderBytes = 8 + 4 * 4 + 8 + 8;
 constexpr size_t CheckpointBytes = CheckpointHeaderBytes + 3 * PARAMETER_COUNT * 4 + 8;
 

@@ -88,7 +88,8 @@ void scatter(const float* delta, const uint16_t* features, int count, float* gra
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden) {
     accumulate(parameters, sample.ours, sample.featureCount, hidden.accumulator[0]);
     accumulate(parameters, sample.theirs, sample.featureCount, hidden.accumulator[1]);
-    const Lanes* weights = lanesAt(parameters + OUTPUT_WEIGHTS_AT);
+    const int bucket = nnueOutputBucket(sample.featureCount);
+    const Lanes* weights = lanesAt(parameters + outputWeightsAt(bucket));
     Lanes total = {};
     for (int p = 0; p < 2; p++) {
         const Lanes* accumulator = lanesAt(hidden.accumulator[p]);
@@ -97,17 +98,18 @@ float forwardPass(const float* parameters, const TrainingSample& sample, HiddenL
             total += a * a * weights[p * VECTORS + v];
         }
     }
-    float sum = parameters[OUTPUT_BIAS_AT];
+    float sum = parameters[outputBiasAt(bucket)];
     for (int k = 0; k < LANES; k++) sum += total[k];
     return sum;
 }
 
 void addGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
                  float outputGradient, float* gradients) {
-    const Lanes* weights = lanesAt(parameters + OUTPUT_WEIGHTS_AT);
-    Lanes* weightGradients = lanesAt(gradients + OUTPUT_WEIGHTS_AT);
+    const int bucket = nnueOutputBucket(sample.featureCount);
+    const Lanes* weights = lanesAt(parameters + outputWeightsAt(bucket));
+    Lanes* weightGradients = lanesAt(gradients + outputWeightsAt(bucket));
     Lanes* biasGradients = lanesAt(gradients + FEATURE_BIAS_AT);
-    gradients[OUTPUT_BIAS_AT] += outputGradient;
+    gradients[outputBiasAt(bucket)] += outputGradient;
     alignas(64) float delta[2][HIDDEN];
     const Lanes zero = {}, one = zero + 1.0f, g = zero + outputGradient;
     for (int p = 0; p < 2; p++) {

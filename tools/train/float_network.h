@@ -11,12 +11,17 @@
 constexpr int HIDDEN = NNUE_HIDDEN;
 
 // Where each block starts in the flat array: the feature rows, the feature bias, the output
-// weights (side to move's half first) and the output bias.
+// weights head by head (side to move's half first) and the output biases head by head.
 constexpr size_t FEATURE_WEIGHTS_AT = 0;
 constexpr size_t FEATURE_BIAS_AT = size_t(NNUE_INPUTS) * HIDDEN;
 constexpr size_t OUTPUT_WEIGHTS_AT = FEATURE_BIAS_AT + HIDDEN;
-constexpr size_t OUTPUT_BIAS_AT = OUTPUT_WEIGHTS_AT + 2 * HIDDEN;
-constexpr size_t PARAMETER_COUNT = OUTPUT_BIAS_AT + 1;
+constexpr size_t OUTPUT_HEAD_WEIGHTS = 2 * HIDDEN;
+constexpr size_t OUTPUT_BIAS_AT = OUTPUT_WEIGHTS_AT + NNUE_OUTPUT_BUCKETS * OUTPUT_HEAD_WEIGHTS;
+constexpr size_t PARAMETER_COUNT = OUTPUT_BIAS_AT + NNUE_OUTPUT_BUCKETS;
+
+// The output head of a bucket: its weights and its bias in the flat array.
+constexpr size_t outputWeightsAt(int bucket) { return OUTPUT_WEIGHTS_AT + size_t(bucket) * OUTPUT_HEAD_WEIGHTS; }
+constexpr size_t outputBiasAt(int bucket) { return OUTPUT_BIAS_AT + size_t(bucket); }
 // Rounded up so that every thread's slice of the array can be handled in whole vectors.
 constexpr size_t PARAMETER_SLOTS = (PARAMETER_COUNT + 63) / 64 * 64;
 
@@ -38,7 +43,7 @@ struct ParameterArray {
     const float* data() const { return values; }
 };
 
-// Seeded small random feature and output weights, zero biases.
+// Seeded small random feature weights and output weights of every head, zero biases.
 void initialiseNetwork(float* parameters, uint64_t seed);
 
 // The hidden layer of one sample, side to move first.
@@ -46,10 +51,12 @@ struct HiddenLayer {
     alignas(64) float accumulator[2][HIDDEN];
 };
 
-// The network's output in units of NNUE_SCALE centipawns, leaving the hidden layer in `hidden`.
+// The network's output in units of NNUE_SCALE centipawns, through the head of the sample's piece
+// count, leaving the hidden layer in `hidden`.
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden);
 
-// Adds the gradient of the sample's loss to `gradients`, given dLoss/dOutput and its forward pass.
+// Adds the gradient of the sample's loss to `gradients` (the shared layer and the sample's head),
+// given dLoss/dOutput and its forward pass.
 void addGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
                  float outputGradient, float* gradients);
 

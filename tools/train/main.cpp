@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
 
     std::printf("records: %" PRIu64 " in %zu files; training %zu, validation %zu\n", records.total,
                 records.files.size(), training.size(), validation.size());
-    std::printf("network: 768 -> %d x 2 -> 1; threads %d, batch %d, epochs %d, lambda %.2f, scale %.4f, mirror %d\n",
-                HIDDEN, settings.threads, settings.batchSize, options.epochs, settings.blend.lambda, settings.blend.scale,
+    std::printf("network: 768 -> %d x 2 -> 1 of %d heads by piece count; threads %d, batch %d, epochs %d, lambda %.2f, scale %.4f, mirror %d\n",
+                HIDDEN, NNUE_OUTPUT_BUCKETS, settings.threads, settings.batchSize, options.epochs, settings.blend.lambda, settings.blend.scale,
                 settings.mirror ? 1 : 0);
     std::printf("AdamW: rate %g (%s), warm-up %" PRIu64 " batches, weight decay %g\n", settings.schedule.rate,
                 settings.schedule.kind == SCHEDULE_COSINE ? "cosine" : "step", settings.schedule.warmupSteps,

@@ -23,9 +23,12 @@ void quantiseNetwork(const float* parameters, NetWeights& out) {
         for (int i = 0; i < HIDDEN; i++)
             out.featureWeights[f][i] = quantised(parameters[FEATURE_WEIGHTS_AT + size_t(f) * HIDDEN + i], NNUE_QA, FEATURE_LIMIT);
     for (int i = 0; i < HIDDEN; i++) out.featureBias[i] = quantised(parameters[FEATURE_BIAS_AT + i], NNUE_QA, FEATURE_LIMIT);
-    for (int i = 0; i < 2 * HIDDEN; i++)
-        out.outputWeights[i] = quantised(parameters[OUTPUT_WEIGHTS_AT + i], NNUE_QB, OUTPUT_LIMIT);
-    out.outputBias = static_cast<int32_t>(std::lround(double(parameters[OUTPUT_BIAS_AT]) * NNUE_QA * NNUE_QB));
+    for (int bucket = 0; bucket < NNUE_OUTPUT_BUCKETS; bucket++) {
+        for (size_t i = 0; i < OUTPUT_HEAD_WEIGHTS; i++)
+            out.outputWeights[bucket][i] = quantised(parameters[outputWeightsAt(bucket) + i], NNUE_QB, OUTPUT_LIMIT);
+        out.outputBias[bucket] =
+            static_cast<int32_t>(std::lround(double(parameters[outputBiasAt(bucket)]) * NNUE_QA * NNUE_QB));
+    }
 }
 
 bool exportNetwork(const float* parameters, const char* path) {

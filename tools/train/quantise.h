@@ -3,7 +3,7 @@
 
 #include "eval/nnue/net_format.h"
 
-// Feature weights and biases times QA, output weights times QB, the output bias times QA * QB,
+// Feature weights and biases times QA, every head's output weights times QB and its bias times QA * QB,
 // each rounded to the nearest integer and held inside the limits the trainer clips to.
 void quantiseNetwork(const float* parameters, NetWeights& out);
 

@@ -33,15 +33,15 @@ void applyNetChange(NetAccumulator& out, const NetAccumulator& in, const NetChan
     }
 }
 
-int evaluateAccumulator(const NetAccumulator& accumulator, int sideToMove) {
-    int32_t sum = NET_KERNELS.outputSum(accumulator.values[sideToMove], accumulator.values[sideToMove ^ 1],
-                                        NET.outputWeights);
-    int64_t scaled = (int64_t{sum / NNUE_QA} + NET.outputBias) * NNUE_SCALE / (NNUE_QA * NNUE_QB);
+int evaluateAccumulator(const NetAccumulator& accumulator, const Board& board) {
+    const int us = board.sideToMove, bucket = netOutputBucket(board);
+    int32_t sum = NET_KERNELS.outputSum(accumulator.values[us], accumulator.values[us ^ 1], NET.outputWeights[bucket]);
+    int64_t scaled = (int64_t{sum / NNUE_QA} + NET.outputBias[bucket]) * NNUE_SCALE / (NNUE_QA * NNUE_QB);
     return static_cast<int>(scaled);
 }
 
 int evaluateWithNet(const Board& board) {
     NetAccumulator accumulator;
     refreshAccumulator(accumulator, board);
-    return evaluateAccumulator(accumulator, board.sideToMove);
+    return evaluateAccumulator(accumulator, board);
 }

@@ -44,8 +44,12 @@ inline void removeNetPiece(NetChange& change, int piece, int square) {
 // out = in with the change's rows added and removed, for both perspectives; out may be in.
 void applyNetChange(NetAccumulator& out, const NetAccumulator& in, const NetChange& change);
 
-// The net's evaluation in centipawns for the side to move, exactly as the net's format defines it.
-int evaluateAccumulator(const NetAccumulator& accumulator, int sideToMove);
+// The output head the net evaluates `board` with, by its number of pieces.
+inline int netOutputBucket(const Board& board) { return nnueOutputBucket(popcount(occupiedSquares(board))); }
+
+// The net's evaluation in centipawns for the side to move of `board`, whose accumulator is given,
+// exactly as the net's format defines it.
+int evaluateAccumulator(const NetAccumulator& accumulator, const Board& board);
 
 // The same from scratch, for tools and tests.
 int evaluateWithNet(const Board& board);

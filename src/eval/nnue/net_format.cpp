@@ -25,16 +25,26 @@ void writeInt16(unsigned char*& p, int16_t v) {
     p += 2;
 }
 
-// The output sum stays inside 32 bits only for output weights within the limit.
+// The output sum stays inside 32 bits only for output weights within the limit, in every head.
 bool outputWeightsFit(const unsigned char* p) {
-    for (int i = 0; i < 2 * NNUE_HIDDEN; i++) {
+    for (int i = 0; i < NNUE_OUTPUT_BUCKETS * 2 * NNUE_HIDDEN; i++) {
         int w = readInt16(p);
         if (w > NNUE_OUTPUT_WEIGHT_LIMIT || w < -NNUE_OUTPUT_WEIGHT_LIMIT) return false;
     }
     return true;
 }
 
-constexpr uint32_t HeaderWords[6] = {NNUE_VERSION, NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE};
+constexpr uint32_t HeaderWords[NNUE_HEADER_WORDS] = {NNUE_VERSION, NNUE_INPUTS, NNUE_HIDDEN, NNUE_OUTPUT_BUCKETS,
+                                                     NNUE_QA,      NNUE_QB,     NNUE_SCALE};
+
+// Magic and shape of a file of at least NNUE_HEADER_BYTES, checked before the length so that a net
+// of another version or shape is told apart from a cut or padded one.
+bool headerMatches(const unsigned char* bytes) {
+    if (std::memcmp(bytes, NNUE_MAGIC, 8) != 0) return false;
+    for (size_t i = 0; i < NNUE_HEADER_WORDS; i++)
+        if (readWord(bytes + 8 + 4 * i) != HeaderWords[i]) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -48,36 +58,41 @@ uint64_t fnv1a64(const unsigned char* bytes, size_t length) {
 }
 
 NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out) {
+    if (length < NNUE_HEADER_BYTES) return NET_WRONG_SIZE;
+    if (!headerMatches(bytes)) return NET_WRONG_HEADER;
     if (length != NNUE_FILE_BYTES) return NET_WRONG_SIZE;
-    if (std::memcmp(bytes, NNUE_MAGIC, 8) != 0) return NET_WRONG_HEADER;
-    for (int i = 0; i < 6; i++)
-        if (readWord(bytes + 8 + 4 * i) != HeaderWords[i]) return NET_WRONG_HEADER;
     const size_t hashed = NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES;
     uint64_t stored = 0;
     for (int i = 7; i >= 0; i--) stored = stored << 8 | bytes[hashed + i];
     if (stored != fnv1a64(bytes, hashed)) return NET_WRONG_CHECKSUM;
-    if (!outputWeightsFit(bytes + NNUE_HEADER_BYTES + 2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN)))
-        return NET_WEIGHT_OUT_OF_RANGE;
+    if (!outputWeightsFit(bytes + NNUE_OUTPUT_WEIGHTS_OFFSET)) return NET_WEIGHT_OUT_OF_RANGE;
 
     const unsigned char* p = bytes + NNUE_HEADER_BYTES;
     for (auto& row : out.featureWeights)
         for (int16_t& w : row) w = readInt16(p);
     for (int16_t& b : out.featureBias) b = readInt16(p);
-    for (int16_t& w : out.outputWeights) w = readInt16(p);
-    out.outputBias = static_cast<int32_t>(readWord(p));
+    for (auto& head : out.outputWeights)
+        for (int16_t& w : head) w = readInt16(p);
+    for (int32_t& b : out.outputBias) {
+        b = static_cast<int32_t>(readWord(p));
+        p += 4;
+    }
     return NET_OK;
 }
 
 void writeNet(const NetWeights& net, unsigned char* out) {
     std::memcpy(out, NNUE_MAGIC, 8);
-    for (int i = 0; i < 6; i++) writeWord(out + 8 + 4 * i, HeaderWords[i]);
+    for (size_t i = 0; i < NNUE_HEADER_WORDS; i++) writeWord(out + 8 + 4 * i, HeaderWords[i]);
     unsigned char* p = out + NNUE_HEADER_BYTES;
     for (const auto& row : net.featureWeights)
         for (int16_t w : row) writeInt16(p, w);
     for (int16_t b : net.featureBias) writeInt16(p, b);
-    for (int16_t w : net.outputWeights) writeInt16(p, w);
-    writeWord(p, static_cast<uint32_t>(net.outputBias));
-    p += 4;
+    for (const auto& head : net.outputWeights)
+        for (int16_t w : head) writeInt16(p, w);
+    for (int32_t b : net.outputBias) {
+        writeWord(p, static_cast<uint32_t>(b));
+        p += 4;
+    }
     uint64_t hash = fnv1a64(out, NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES);
     for (int i = 0; i < 8; i++) p[i] = static_cast<unsigned char>(hash >> (8 * i));
 }

@@ -9,9 +9,11 @@
 #include "board/piece.h"
 
 // 768 piece-on-square inputs (own/their colour x type x square) feed a hidden layer of
-// NNUE_HIDDEN neurons per perspective, activated by the squared clipped line, then one output.
+// NNUE_HIDDEN neurons per perspective, activated by the squared clipped line, then one of
+// NNUE_OUTPUT_BUCKETS output heads, chosen by the number of pieces on the board.
 constexpr int NNUE_INPUTS = 768;
 constexpr int NNUE_HIDDEN = 256;
+constexpr int NNUE_OUTPUT_BUCKETS = 8;
 // Hidden weights and biases are stored times QA, output weights times QB, the output bias times
 // QA * QB. QA = 181 keeps the output sum inside 32 bits for any weights of at most 127 in size:
 // 2 * 256 * 181 * 181 * 127 < 2^31.
@@ -21,15 +23,23 @@ constexpr int NNUE_QB = 64;
 constexpr int NNUE_SCALE = 400;
 // The evaluation for the side to move, us, with acc[p][i] = featureBias[i] + the sum of
 // featureWeights[f][i] over the features f of perspective p, and a(x) = clamp(x, 0, QA)^2:
-//   sum = sum_i a(acc[us][i]) * outputWeights[i] + a(acc[them][i]) * outputWeights[HIDDEN + i]
-//   eval = (sum / QA + outputBias) * SCALE / (QA * QB)
-// with sum in 32 bits (it cannot overflow), the last line in 64 bits, C++ division (towards zero).
+//   sum = sum_i a(acc[us][i]) * outputWeights[b][i] + a(acc[them][i]) * outputWeights[b][HIDDEN + i]
+//   eval = (sum / QA + outputBias[b]) * SCALE / (QA * QB)
+// with b the output head of the board's piece count (nnueOutputBucket), sum in 32 bits (it cannot
+// overflow), the last line in 64 bits, C++ division (towards zero).
 // The float network it stands for: clamp(x, 0, 1)^2 and output weights times 1, in units of SCALE.
-// A net whose output weights exceed NNUE_OUTPUT_WEIGHT_LIMIT in size is refused, so the bound holds.
+// A net with an output weight, in any head, beyond NNUE_OUTPUT_WEIGHT_LIMIT in size is refused, so
+// the bound holds.
 constexpr int NNUE_OUTPUT_WEIGHT_LIMIT = 127;
 
 constexpr char NNUE_MAGIC[8] = {'M', 'R', 'V', 'N', 'N', 'U', 'E', '1'};
-constexpr uint32_t NNUE_VERSION = 1;
+constexpr uint32_t NNUE_VERSION = 2;
+
+// The output head of a board with `pieceCount` pieces, kings included: 2..5 pieces use head 0,
+// 6..9 head 1, .. 30..32 head 7. Every position has 2 to 32 pieces; fewer (only a damaged
+// training record has them) fall to head 0.
+constexpr int nnueOutputBucket(int pieceCount) { return (pieceCount - 2) / 4; }
+static_assert(nnueOutputBucket(2) == 0 && nnueOutputBucket(32) == NNUE_OUTPUT_BUCKETS - 1);
 
 // The input row of a piece seen from `perspective`: the board is flipped top to bottom for Black,
 // and the pieces of the perspective's own colour come first.
@@ -42,24 +52,30 @@ constexpr int nnueFeature(int perspective, int colour, int type, int square) {
 struct NetWeights {
     alignas(64) int16_t featureWeights[NNUE_INPUTS][NNUE_HIDDEN];
     alignas(64) int16_t featureBias[NNUE_HIDDEN];
-    // The first half weighs the side to move's accumulator, the second half the other side's.
-    alignas(64) int16_t outputWeights[2 * NNUE_HIDDEN];
-    int32_t outputBias;
+    // One head a bucket. The first half weighs the side to move's accumulator, the second half
+    // the other side's.
+    alignas(64) int16_t outputWeights[NNUE_OUTPUT_BUCKETS][2 * NNUE_HIDDEN];
+    int32_t outputBias[NNUE_OUTPUT_BUCKETS];
 };
 
-// The file: magic, then six little-endian 32-bit words (version, inputs, hidden, QA, QB, scale),
-// the weights as above without padding (feature rows, feature bias, output weights, output bias),
-// then the FNV-1a 64-bit hash of every byte before it.
-constexpr size_t NNUE_HEADER_BYTES = 8 + 6 * 4;
-constexpr size_t NNUE_PAYLOAD_BYTES =
-    2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
+// The file: magic, then seven little-endian 32-bit words (version, inputs, hidden, output buckets,
+// QA, QB, scale), the weights as above without padding (feature rows, feature bias, the output
+// weights head by head, the output biases head by head), then the FNV-1a 64-bit hash of every byte
+// before it.
+constexpr size_t NNUE_HEADER_WORDS = 7;
+constexpr size_t NNUE_HEADER_BYTES = 8 + NNUE_HEADER_WORDS * 4;
+constexpr size_t NNUE_OUTPUT_WEIGHTS_OFFSET =
+    NNUE_HEADER_BYTES + 2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN);
+constexpr size_t NNUE_PAYLOAD_BYTES = 2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN) +
+                                      NNUE_OUTPUT_BUCKETS * (2 * 2 * NNUE_HIDDEN + 4);
 constexpr size_t NNUE_FILE_BYTES = NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES + 8;
 
 enum NetReadStatus { NET_OK = 0, NET_WRONG_SIZE, NET_WRONG_HEADER, NET_WRONG_CHECKSUM, NET_WEIGHT_OUT_OF_RANGE };
 
 uint64_t fnv1a64(const unsigned char* bytes, size_t length);
 
-// Reads a net from `length` bytes of file image into `out`; out is untouched unless NET_OK.
+// Reads a net from `length` bytes of file image into `out`; out is untouched unless NET_OK. A file
+// of another version or shape is NET_WRONG_HEADER whatever its length.
 NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out);
 // Writes the file image of `net` into `out` (NNUE_FILE_BYTES bytes).
 void writeNet(const NetWeights& net, unsigned char* out);

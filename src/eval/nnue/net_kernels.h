@@ -8,7 +8,7 @@
 using UpdateRowsKernel = void (*)(int16_t* out, const int16_t* in, const int16_t* const* added, int addedCount,
                                   const int16_t* const* removed, int removedCount);
 // The 32-bit output sum of the evaluation: every clipped, squared value of `us` times the first
-// half of the output weights, and of `them` times the second half.
+// half of one head's output weights, and of `them` times the second half.
 using OutputSumKernel = int32_t (*)(const int16_t* us, const int16_t* them, const int16_t* outputWeights);
 
 struct NetKernels {
