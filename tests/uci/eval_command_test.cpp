@@ -148,7 +148,8 @@ TEST(EvalCommand, MirroredPositionsExchangeTheColours) {
 }
 
 TEST(EvalCommand, NetworkLineSaysWhichEvaluationTheSearchUses) {
-    EvalOutput off = readEval(engineOutput("position fen 2r3k1/5ppp/8/8/3n4/8/5PPP/1Q4K1 w - - 0 1\neval\n"));
+    EvalOutput off = readEval(engineOutput(
+        "setoption name UseNNUE value false\nposition fen 2r3k1/5ppp/8/8/3n4/8/5PPP/1Q4K1 w - - 0 1\neval\n"));
     EvalOutput on = readEval(engineOutput(
         "setoption name UseNNUE value true\nposition fen 2r3k1/5ppp/8/8/3n4/8/5PPP/1Q4K1 w - - 0 1\neval\n"));
     ASSERT_TRUE(off.complete && on.complete);

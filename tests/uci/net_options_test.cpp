@@ -1,5 +1,6 @@
-// The network on the real program: the UseNNUE and EvalFile options with their replies and their
-// effect on the score, and the benchmark with the net, the same in every build.
+// The network on the real program: the UseNNUE and EvalFile options with their replies, the
+// evaluation the engine starts with, their effect on the score, and the benchmark with the net, the
+// same in every build.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -78,8 +79,25 @@ std::string nodesOf(const std::string& output) {
     return output.substr(at, output.find('\n', at) - at);
 }
 
+// The default the reply to "uci" advertises for UseNNUE ("true" or "false"), or "" without one.
+std::string advertisedUseNNUE(EngineProcess& engine) {
+    engine.send("uci");
+    std::string line;
+    std::vector<std::string> seen;
+    EXPECT_TRUE(engine.waitFor("uciok", line, REPLY_TIMEOUT_MS, &seen));
+    const std::string prefix = "option name UseNNUE type check default ";
+    for (const std::string& s : seen)
+        if (s.rfind(prefix, 0) == 0) return s.substr(prefix.size());
+    return "";
+}
+
 TEST(NetOptions, UseNNUEChoosesTheEvaluation) {
     EngineProcess engine;
+    const std::string advertised = advertisedUseNNUE(engine);
+    ASSERT_TRUE(advertised == "true" || advertised == "false") << advertised;
+    const std::string atStart = depthOneScore(engine);
+    EXPECT_EQ(optionReply(engine, "setoption name UseNNUE value false"),
+              std::vector<std::string>{"info string set UseNNUE to false"});
     const std::string handWritten = depthOneScore(engine);
     ASSERT_NE(handWritten, "");
     EXPECT_EQ(optionReply(engine, "setoption name UseNNUE value true"),
@@ -87,6 +105,8 @@ TEST(NetOptions, UseNNUEChoosesTheEvaluation) {
     const std::string network = depthOneScore(engine);
     EXPECT_NE(network, "");
     EXPECT_NE(network, handWritten);
+    // The engine starts with the evaluation its option advertises.
+    EXPECT_EQ(atStart, advertised == "true" ? network : handWritten);
     EXPECT_EQ(optionReply(engine, "setoption name UseNNUE value maybe"), std::vector<std::string>{});
     EXPECT_EQ(depthOneScore(engine), network);
     EXPECT_EQ(optionReply(engine, "setoption name usennue value FALSE"),
