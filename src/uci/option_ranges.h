@@ -15,6 +15,9 @@ constexpr OptionRange PROBE_DEPTH_RANGE{0, 127};
 // The table the engine starts with and the uci reply advertises.
 constexpr int DEFAULT_HASH_MB = 16;
 
+// The evaluation the engine starts with and the uci reply advertises: true for the network.
+constexpr bool DEFAULT_USE_NNUE = true;
+
 constexpr int clampToRange(int value, OptionRange range) {
     return value < range.min ? range.min : value > range.max ? range.max : value;
 }

@@ -121,6 +121,7 @@ void initSearchTables() { initLMRTable(); }
 
 void createDefaultSearchState(CommandLoop& loop) {
     initTT(DEFAULT_HASH_MB);
+    USE_NNUE = DEFAULT_USE_NNUE;
     // Before the first search thread exists, which could change what it inherits.
     recordInheritedAffinity();
     loop.pool = createThreadPool(1);

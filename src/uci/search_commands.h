@@ -19,6 +19,6 @@ bool setEvalFileOption(CommandLoop& loop, const char* path);
 // Replaces the transposition table; when that fails, says so and keeps the previous table.
 bool resizeHashTable(int megabytes);
 // Tables of the search filled at start-up (after the piece-square table), then the default
-// transposition table and thread pool.
+// transposition table, evaluation and thread pool.
 void initSearchTables();
 void createDefaultSearchState(CommandLoop& loop);

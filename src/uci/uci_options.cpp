@@ -82,7 +82,7 @@ const UciOption Options[] = {
     {"SyzygyProbeDepth", OPTION_SPIN, nullptr, 0, PROBE_DEPTH_RANGE, "", setProbeDepth},
     {"Ponder", OPTION_CHECK, "false", 0, {}, "", nullptr},
     {"UCI_Chess960", OPTION_CHECK, "false", 0, {}, "", setChess960},
-    {"UseNNUE", OPTION_CHECK, "false", 0, {}, "", setUseNNUE},
+    {"UseNNUE", OPTION_CHECK, DEFAULT_USE_NNUE ? "true" : "false", 0, {}, "", setUseNNUE},
     {"EvalFile", OPTION_STRING, "<empty>", 0, {}, "", setEvalFile},
     {"Clear Hash", OPTION_BUTTON, nullptr, 0, {}, "", clearHash},
 };

@@ -29,7 +29,7 @@ std::string uciText() {
            "option name SyzygyProbeDepth type spin default 0 min 0 max 127\n"
            "option name Ponder type check default false\n"
            "option name UCI_Chess960 type check default false\n"
-           "option name UseNNUE type check default false\n"
+           "option name UseNNUE type check default true\n"
            "option name EvalFile type string default <empty>\n"
            "option name Clear Hash type button\n"
            "uciok\n";
