@@ -1,4 +1,4 @@
-// The data generator's parts: Chess960 back ranks, quiet moves, the worker split and the record's
+// The data generator's parts: Chess960 back ranks, the worker split and the record's
 // round trip through its packed form.
 #include <gtest/gtest.h>
 
@@ -68,29 +68,6 @@ TEST(DatagenOpenings, RandomOpeningsFollowTheirSeedAndDifferBetweenGames) {
         keys.insert(first.key);
     }
     EXPECT_GT(keys.size(), 40u);
-}
-
-TEST(DatagenMoves, OnlyMovesThatNeitherCaptureNorPromoteAreQuiet) {
-    struct Case {
-        const char* fen;
-        const char* move;
-        bool quiet;
-    };
-    const Case cases[] = {
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4e5", true},
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", false},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", false},
-        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", false},
-        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", false},
-        {"r3k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", true},
-        {"r3k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "a1a8", false},
-    };
-    for (const Case& c : cases) {
-        Board board = boardOf(c.fen);
-        Move move = legalMoveFromText(board, c.move);
-        ASSERT_NE(move, MOVE_NONE) << c.fen << " " << c.move;
-        EXPECT_EQ(moveIsQuiet(board, move), c.quiet) << c.fen << " " << c.move;
-    }
 }
 
 TEST(DatagenWorkers, SharesOfATargetAddUpAndDifferByOneAtMost) {

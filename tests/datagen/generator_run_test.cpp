@@ -68,6 +68,7 @@ TEST_F(DatagenRun, EndsWellWithASummaryOfItsGames) {
     ASSERT_EQ(run_->exitStatus, 0) << run_->output;
     EXPECT_NE(run_->output.find("summary: games " + TINY_GAMES + " positions"), std::string::npos) << run_->output;
     EXPECT_NE(run_->output.find("mean game length"), std::string::npos) << run_->output;
+    EXPECT_NE(run_->output.find("evaluation hand-written,"), std::string::npos) << run_->output;
 }
 
 TEST_F(DatagenRun, EveryRecordIsASoundPositionWithAScoreAndAResult) {

@@ -1,4 +1,4 @@
-// The staged move selector and the history update after a quiet cut-off.
+// The staged move selector, which moves count as quiet, and the history update after a quiet cut-off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +98,34 @@ const char* const OpenGame = "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1
 const char* const ThreeCaptures = "4k3/8/8/8/2p1n3/1Q4P1/5R2/4K3 b - - 0 1";
 
 }  // namespace
+
+TEST(QuietMoves, OnlyMovesThatNeitherCaptureNorPromoteAreQuiet) {
+    struct Case {
+        const char* fen;
+        int chess960;
+        const char* move;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 0, "e4e5", true},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 0, "e4d5", false},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 0, "e5d6", false},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", 0, "a7a8q", false},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", 0, "a7a8n", false},
+        {"r3k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", 0, "e1g1", true},
+        {"r3k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", 0, "a1a8", false},
+        // A Chess960 castle lands on the own rook's square and is still quiet.
+        {"r3k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", 1, "e1h1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        Board board;
+        ASSERT_TRUE(boardFromFEN(board, c.fen, c.chess960));
+        Move move = legalMoveFromText(board, c.move);
+        ASSERT_NE(move, MOVE_NONE);
+        EXPECT_EQ(moveIsQuiet(board, move), c.quiet);
+    }
+}
 
 TEST(MoveSelector, HandsOutEveryMoveOnceInStageOrder) {
     struct Case {

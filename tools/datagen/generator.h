@@ -17,7 +17,7 @@ struct GeneratorOptions {
     std::string syzygyPath;
     int hashMegabytes = 16;
     double progressSeconds = 10;
-    bool useNet = false;   // play with a net instead of the specified evaluation
+    bool useNet = false;   // play with a net instead of the hand-written evaluation
     std::string netFile;   // that net's file; empty for the net built into the program
     SelfPlaySettings play;
 };

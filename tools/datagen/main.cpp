@@ -194,7 +194,7 @@ void warnAboutRepeatedSeed(const GeneratorOptions& options, int workers) {
     }
 }
 
-// The evaluation the games are played with: the specified one, the built-in net or a net file.
+// The evaluation the games are played with: the hand-written one, the built-in net or a net file.
 bool chooseEvaluation(const GeneratorOptions& options) {
     if (initNetwork() != NET_OK && options.useNet && options.netFile.empty()) {
         std::fprintf(stderr, "the built-in net cannot be read\n");
@@ -210,7 +210,7 @@ bool chooseEvaluation(const GeneratorOptions& options) {
 }
 
 const char* evaluationName(const GeneratorOptions& options) {
-    return !options.useNet ? "specified" : options.netFile.empty() ? "built-in net" : options.netFile.c_str();
+    return !options.useNet ? "hand-written" : options.netFile.empty() ? "built-in net" : options.netFile.c_str();
 }
 
 int runGenerator(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include "moves/movegen.h"
 #include "platform/clock.h"
 #include "search/driver.h"
+#include "search/history.h"
 #include "search/node_steps.h"
 #include "search/pool.h"
 #include "search/tt.h"
@@ -106,12 +107,6 @@ SearchLimits moveSearchLimits(const SelfPlaySettings& settings) {
     limits.nodeLimit = settings.softNodes * settings.hardNodeFactor;
     limits.silent = 1;
     return limits;
-}
-
-bool moveIsQuiet(const Board& board, Move move) {
-    int kind = kindOf(move);
-    if (kind == MOVE_CASTLE) return true;
-    return kind == MOVE_NORMAL && board.pieceAt[toSquare(move)] == EMPTY;
 }
 
 void chooseOpening(SearchThread* pool, const SelfPlaySettings& settings, XorShiftRandom& random, int worker,

@@ -50,9 +50,6 @@ constexpr int MATE_RANGE = MATE_LIMIT - MAX_PLY;
 // The limits of one silent searched move.
 SearchLimits moveSearchLimits(const SelfPlaySettings& settings);
 
-// True when `move` neither captures nor promotes (castling is quiet).
-bool moveIsQuiet(const Board& board, Move move);
-
 // Finds an opening for game `game` of worker `worker` of `workers`: random plies drawn from the
 // game's generator until the position is playable, scores within OPENING_SCORE, and belongs to
 // this worker (its key modulo the worker count), so that no two workers play the same opening.

@@ -10,7 +10,7 @@
 // lambda x result + (1 - lambda) x expectedResult(K, score), both for the side to move, and the
 // network's output (times 400 centipawns) passes through the same curve; the loss is the mean
 // squared difference. K defaults to the logistic scale morvane-tune fits for the engine's
-// specified evaluation on the tuning positions, so the net's centipawns are the search's. Each
+// hand-written evaluation on the tuning positions, so the net's centipawns are the search's. Each
 // epoch sees every record or its mirror image (files a and h swapped), half and half.
 #include <algorithm>
 #include <cerrno>
