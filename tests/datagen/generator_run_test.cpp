@@ -158,6 +158,27 @@ TEST_F(DatagenRun, StatsCountEveryRecordAndTellDamagedOnes) {
     EXPECT_NE(bad.output.find("files 1 records 2 unreadable 1 partial bytes 4"), std::string::npos) << bad.output;
 }
 
+TEST_F(DatagenRun, StatsCountRepeatedPositionsAndPieces) {
+    ASSERT_EQ(run_->exitStatus, 0) << run_->output;
+    // The first two records twice over, then the first once more: three repeats of five.
+    std::string pair = fileBytes(workerFile(*folder_, 0)).substr(0, 2 * sizeof(TrainingRecord));
+    ASSERT_EQ(pair.size(), 2 * sizeof(TrainingRecord));
+    std::string repeated = *folder_ + "/repeated.bin";
+    {
+        std::ofstream out(repeated, std::ios::binary);
+        std::string bytes = pair + pair + pair.substr(0, sizeof(TrainingRecord));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    GeneratorRun stats = runGenerator({"stats", repeated}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(stats.exitStatus, 0) << stats.output;
+    EXPECT_NE(stats.output.find("repeated positions 3 (60.00%)"), std::string::npos) << stats.output;
+    std::vector<TrainingRecord> records = readRecords(repeated);
+    int first = __builtin_popcountll(records[0].occupancy), second = __builtin_popcountll(records[1].occupancy);
+    std::string pieces = first == second ? std::to_string(first) + ":100.0%" : std::to_string(first) + ":60.0%";
+    EXPECT_NE(stats.output.find(pieces), std::string::npos) << stats.output;
+    EXPECT_NE(stats.output.find("|score| by bin: <25 "), std::string::npos) << stats.output;
+}
+
 TEST(DatagenTargets, APositionTargetIsMetByEveryWorkersShare) {
     std::string folder = freshFolder("datagen-positions");
     GeneratorRun run = runGenerator({"--workers", "2", "--positions", "41", "--nodes", TINY_NODES, "--seed", "8",
