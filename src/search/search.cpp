@@ -49,7 +49,8 @@ struct NodeResult {
 bool tablebaseMayAnswer(const Board& board, const Node& node) {
     if (node.root || board.castlingRooks != 0 || board.enPassant != -1 || board.fiftyMoveCount != 0) return false;
     int pieces = popcount(occupiedSquares(board));
-    return pieces <= TB_LARGEST && (pieces < TB_LARGEST || node.depth >= TB_PROBE_DEPTH.load(std::memory_order_relaxed));
+    int largest = largestProbedTable();
+    return pieces <= largest && (pieces < largest || node.depth >= TB_PROBE_DEPTH.load(std::memory_order_relaxed));
 }
 
 // A won or lost tablebase position that does not end the node leaves its bound in node.ttBound.

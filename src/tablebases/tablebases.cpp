@@ -8,6 +8,9 @@
 #include "tablebases/tb_probe.h"
 #include "tablebases/tb_registry.h"
 
+std::atomic<int> TB_PROBE_LIMIT{7};
+std::atomic<bool> TB_FIFTY_MOVE_RULE{true};
+
 TBPosition tbPositionFromBoard(const Board& board, int halfmoves, int epTarget) {
     TBPosition pos;
     pos.byWhite = board.byColour[WHITE];
@@ -93,24 +96,29 @@ Move engineMoveOf(const TBPosition& root, const Board& board, TBMove move) {
     return static_cast<Move>(from | (to << 6) | MOVE_NORMAL);
 }
 
+// Without the fifty-move rule every won or lost root counts, and its distance (100 more for a
+// cursed win or blessed loss) still ranks it below the wins that the rule leaves standing.
 int printedScore(int dtz, int halfmoves) {
-    if (dtz > 0) return dtz + halfmoves <= 100 ? TB_MATE_LIMIT - dtz : 0;
-    if (dtz < 0) return halfmoves - dtz <= 100 ? -dtz - TB_MATE_LIMIT : 0;
+    const bool fiftyMoveRule = TB_FIFTY_MOVE_RULE.load(std::memory_order_relaxed);
+    if (dtz > 0) return !fiftyMoveRule || dtz + halfmoves <= 100 ? TB_MATE_LIMIT - dtz : 0;
+    if (dtz < 0) return !fiftyMoveRule || halfmoves - dtz <= 100 ? -dtz - TB_MATE_LIMIT : 0;
     return 0;
 }
 
 }  // namespace
 
 int probeWDLForSearch(const Board& board, int* success) {
-    if (popcount(occupiedSquares(board)) > TB_LARGEST) {
+    if (popcount(occupiedSquares(board)) > largestProbedTable()) {
         *success = 0;
         return 0;
     }
-    return probe_wdl(tbPositionFromBoard(board, 0, 0), success);
+    int wdl = probe_wdl(tbPositionFromBoard(board, 0, 0), success);
+    if ((wdl == 1 || wdl == -1) && !TB_FIFTY_MOVE_RULE.load(std::memory_order_relaxed)) wdl *= 2;
+    return wdl;
 }
 
 bool chooseTablebaseMove(const Board& board, Move* bestMove, Move* ponderMove) {
-    if (board.castlingRooks || popcount(occupiedSquares(board)) > TB_LARGEST) return false;
+    if (board.castlingRooks || popcount(occupiedSquares(board)) > largestProbedTable()) return false;
     const TBPosition root = tbPositionFromBoard(board, board.fiftyMoveCount, board.enPassant < 0 ? 0 : board.enPassant);
     if (!isSanePosition(root)) return false;
     int success;

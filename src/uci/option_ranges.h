@@ -11,6 +11,7 @@ constexpr OptionRange THREADS_RANGE{1, 2048};
 constexpr OptionRange MULTIPV_RANGE{1, 256};
 constexpr OptionRange MOVE_OVERHEAD_RANGE{0, 10000};
 constexpr OptionRange PROBE_DEPTH_RANGE{0, 127};
+constexpr OptionRange PROBE_LIMIT_RANGE{0, 7};
 
 // The table the engine starts with and the uci reply advertises.
 constexpr int DEFAULT_HASH_MB = 16;

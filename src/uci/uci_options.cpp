@@ -6,6 +6,7 @@
 
 #include "search/search.h"
 #include "search/time_manager.h"
+#include "tablebases/tablebases.h"
 #include "uci/option_ranges.h"
 #include "uci/search_commands.h"
 
@@ -56,6 +57,16 @@ bool setProbeDepth(CommandLoop&, const OptionValue& value) {
     return true;
 }
 
+bool setProbeLimit(CommandLoop&, const OptionValue& value) {
+    TB_PROBE_LIMIT.store(value.number, std::memory_order_relaxed);
+    return true;
+}
+
+bool setFiftyMoveRule(CommandLoop&, const OptionValue& value) {
+    TB_FIFTY_MOVE_RULE.store(value.number != 0, std::memory_order_relaxed);
+    return true;
+}
+
 bool setChess960(CommandLoop& loop, const OptionValue& value) {
     loop.chess960 = value.number;
     return true;
@@ -80,6 +91,8 @@ const UciOption Options[] = {
     {"MoveOverhead", OPTION_SPIN, nullptr, 100, MOVE_OVERHEAD_RANGE, "", setMoveOverhead},
     {"SyzygyPath", OPTION_STRING, "<empty>", 0, {}, "", setSyzygyPath},
     {"SyzygyProbeDepth", OPTION_SPIN, nullptr, 0, PROBE_DEPTH_RANGE, "", setProbeDepth},
+    {"SyzygyProbeLimit", OPTION_SPIN, nullptr, 7, PROBE_LIMIT_RANGE, "", setProbeLimit},
+    {"Syzygy50MoveRule", OPTION_CHECK, "true", 0, {}, "", setFiftyMoveRule},
     {"Ponder", OPTION_CHECK, "false", 0, {}, "", nullptr},
     {"UCI_Chess960", OPTION_CHECK, "false", 0, {}, "", setChess960},
     {"UseNNUE", OPTION_CHECK, DEFAULT_USE_NNUE ? "true" : "false", 0, {}, "", setUseNNUE},

@@ -27,6 +27,8 @@ std::string uciText() {
            "option name MoveOverhead type spin default 100 min 0 max 10000\n"
            "option name SyzygyPath type string default <empty>\n"
            "option name SyzygyProbeDepth type spin default 0 min 0 max 127\n"
+           "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
+           "option name Syzygy50MoveRule type check default true\n"
            "option name Ponder type check default false\n"
            "option name UCI_Chess960 type check default false\n"
            "option name UseNNUE type check default true\n"
@@ -121,6 +123,12 @@ TEST(CommandLoop, Options) {
         {"setoption name  MultiPV value 3", ""},
         {"setoption name multipv value 3", "info string set MultiPV to 3\n"},
         {"setoption name MultiPVs value 3", ""},
+        {"setoption name SyzygyProbeLimit value 4", "info string set SyzygyProbeLimit to 4\n"},
+        {"setoption name SyzygyProbeLimit value 9", "info string set SyzygyProbeLimit to 7\n"},
+        {"setoption name SyzygyProbeLimit value -1", "info string set SyzygyProbeLimit to 0\n"},
+        {"setoption name Syzygy50MoveRule value false", "info string set Syzygy50MoveRule to false\n"},
+        {"setoption name syzygy50moverule value TRUE", "info string set Syzygy50MoveRule to true\n"},
+        {"setoption name Syzygy50MoveRule value 0", ""},
         {"setoption name Clear Hash", ""},
         {"setoption name clear hash value now", ""},
         {"setoption name Clear", ""},
