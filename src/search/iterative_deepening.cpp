@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "eval/wdl_model.h"
 #include "search/net_line.h"
 #include "search/node_steps.h"
 #include "search/search.h"
@@ -75,18 +76,22 @@ void skipScheduledDepths(SearchThread* thread) {
     if ((thread->depth + k) % SkipDepths[k] == 0) thread->depth += SkipSize[k];
 }
 
+// A value outside the window is shown as the bound it proved.
+int shownScore(int value, int alpha, int beta) { return std::clamp(value, alpha, beta); }
+
 }  // namespace
 
 void formatScore(int value, int alpha, int beta, char* out) {
-    int s = std::clamp(value, alpha, beta);
+    int s = shownScore(value, alpha, beta);
     const char* bound = s >= beta ? " lowerbound " : s <= alpha ? " upperbound " : " ";
     if (s > MATE_LIMIT || s < -MATE_LIMIT) std::snprintf(out, 40, "mate %d%s", mateInMoves(s), bound);
     else std::snprintf(out, 40, "cp %d%s", s, bound);
 }
 
 void printInfoLine(const SearchThread* thread, int value, int alpha, int beta) {
-    char score[40];
+    char score[40], wdl[24];
     formatScore(value, alpha, beta, score);
+    formatWDL(wdlOfScore(shownScore(value, alpha, beta), thread->board), wdl);
     int time = static_cast<int>(elapsedMilliseconds(*thread->info));
     uint64_t nodes = sumOverPool(thread, &SearchThread::nodes);
     uint64_t tbhits = sumOverPool(thread, &SearchThread::tbhits);
@@ -96,9 +101,9 @@ void printInfoLine(const SearchThread* thread, int value, int alpha, int beta) {
 
     char line[MAX_PLY * 6 + 256];
     int length = std::snprintf(line, sizeof line,
-                               "info depth %d seldepth %d multipv %d score %stime %d nodes %llu nps %d "
+                               "info depth %d seldepth %d multipv %d score %s%stime %d nodes %llu nps %d "
                                "tbhits %llu hashfull %d pv ",
-                               thread->depth, thread->seldepth, thread->pvIndex + 1, score, time,
+                               thread->depth, thread->seldepth, thread->pvIndex + 1, score, wdl, time,
                                static_cast<unsigned long long>(nodes), nps,
                                static_cast<unsigned long long>(tbhits), hashfullTT());
     for (int i = 0; i < thread->pv.length && length < static_cast<int>(sizeof line) - 8; i++) {

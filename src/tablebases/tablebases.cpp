@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "board/attacks.h"
+#include "eval/wdl_model.h"
 #include "moves/movegen.h"
 #include "tablebases/tb_probe.h"
 #include "tablebases/tb_registry.h"
@@ -140,10 +141,12 @@ bool chooseTablebaseMove(const Board& board, Move* bestMove, Move* ponderMove) {
     const Move move = engineMoveOf(root, board, moves[chosen]);
     if (!moveIsLegal(board, move)) return false;
 
-    char text[8];
+    char text[8], wdl[24];
     moveToString(move, text, board.isChess960);
-    std::printf("info depth %d seldepth %d multipv 1 score cp %d time 0 nodes 0 tbhits 1 nps 0 hashfull %d pv %s\n",
-                127, 127, printedScore(dtz, board.fiftyMoveCount), 0, text);
+    const int score = printedScore(dtz, board.fiftyMoveCount);
+    formatWDL(score == 0 ? WDL_PROVEN_DRAW : wdlOfScore(score, board), wdl);
+    std::printf("info depth %d seldepth %d multipv 1 score cp %d %stime 0 nodes 0 tbhits 1 nps 0 hashfull %d pv %s\n",
+                127, 127, score, wdl, 0, text);
     std::fflush(stdout);
     *bestMove = move;
     *ponderMove = MOVE_NONE;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eval/wdl_model.h"
 #include "search/search.h"
 #include "search/time_manager.h"
 #include "tablebases/tablebases.h"
@@ -72,6 +73,11 @@ bool setChess960(CommandLoop& loop, const OptionValue& value) {
     return true;
 }
 
+bool setShowWDL(CommandLoop&, const OptionValue& value) {
+    SHOW_WDL.store(value.number != 0, std::memory_order_relaxed);
+    return true;
+}
+
 bool setUseNNUE(CommandLoop& loop, const OptionValue& value) {
     setUseNNUEOption(loop, value.number != 0);
     return true;
@@ -95,6 +101,7 @@ const UciOption Options[] = {
     {"Syzygy50MoveRule", OPTION_CHECK, "true", 0, {}, "", setFiftyMoveRule},
     {"Ponder", OPTION_CHECK, "false", 0, {}, "", nullptr},
     {"UCI_Chess960", OPTION_CHECK, "false", 0, {}, "", setChess960},
+    {"UCI_ShowWDL", OPTION_CHECK, "false", 0, {}, "", setShowWDL},
     {"UseNNUE", OPTION_CHECK, DEFAULT_USE_NNUE ? "true" : "false", 0, {}, "", setUseNNUE},
     {"EvalFile", OPTION_STRING, "<empty>", 0, {}, "", setEvalFile},
     {"Clear Hash", OPTION_BUTTON, nullptr, 0, {}, "", clearHash},

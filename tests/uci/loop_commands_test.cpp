@@ -31,6 +31,7 @@ std::string uciText() {
            "option name Syzygy50MoveRule type check default true\n"
            "option name Ponder type check default false\n"
            "option name UCI_Chess960 type check default false\n"
+           "option name UCI_ShowWDL type check default false\n"
            "option name UseNNUE type check default true\n"
            "option name EvalFile type string default <empty>\n"
            "option name Clear Hash type button\n"
@@ -129,6 +130,8 @@ TEST(CommandLoop, Options) {
         {"setoption name Syzygy50MoveRule value false", "info string set Syzygy50MoveRule to false\n"},
         {"setoption name syzygy50moverule value TRUE", "info string set Syzygy50MoveRule to true\n"},
         {"setoption name Syzygy50MoveRule value 0", ""},
+        {"setoption name UCI_ShowWDL value true", "info string set UCI_ShowWDL to true\n"},
+        {"setoption name uci_showwdl value False", "info string set UCI_ShowWDL to false\n"},
         {"setoption name Clear Hash", ""},
         {"setoption name clear hash value now", ""},
         {"setoption name Clear", ""},
