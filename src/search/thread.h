@@ -11,6 +11,7 @@
 #include "eval/pawn_king_table.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
+#include "search/tt.h"
 
 constexpr int MATE = 32000;
 constexpr int MATE_LIMIT = 31871;
@@ -108,12 +109,14 @@ struct SearchThread {
     NetPly netPlies[MAX_PLY + 2];
 };
 
-// Makes `move` for the search, legal or not, with every stack of the thread kept.
+// Makes `move` for the search, legal or not, with every stack of the thread kept. The child's
+// table bucket is fetched while the legality test and the child's first steps run.
 inline void applyForSearch(SearchThread& thread, Board& board, Move move, int height) {
     thread.moveStack[height] = move;
     thread.pieceStack[height] = pieceType(board.pieceAt[fromSquare(move)]);
     thread.netPlies[height + 1].computed = 0;
     applyMove(board, move, thread.undoStack[height]);
+    prefetchTTEntry(board.key);
 }
 
 // Makes `move` for the search; returns 0 (with the board restored) when it leaves the mover's king
@@ -123,6 +126,7 @@ inline int apply(SearchThread& thread, Board& board, Move move, int height) {
         thread.moveStack[height] = move;
         thread.netPlies[height + 1].computed = 0;
         makeNullMove(board, thread.undoStack[height]);
+        prefetchTTEntry(board.key);
         return 1;
     }
     applyForSearch(thread, board, move, height);

@@ -61,6 +61,9 @@ int hashfullTT();
 void storeTTEntry(uint64_t key, Move move, int value, int eval, int depth, int bound);
 // True on a hit, with the slot's fields in `out`; a hit refreshes the slot's age.
 bool probeTTEntry(uint64_t key, TTProbe& out);
+// Starts loading the bucket of `key` into the cache, so that its probe a moment later need not
+// wait for memory. Changes nothing the search computes.
+inline void prefetchTTEntry(uint64_t key) { __builtin_prefetch(&Table.buckets[key & Table.hashMask]); }
 
 // Mate scores are stored as distances from the node and handed back as distances from the root.
 int valueToTT(int value, int height);

@@ -3,7 +3,6 @@
 
 #include "board/zobrist.h"
 #include "moves_test_helpers.h"
-#include "search/thread.h"
 
 namespace {
 
@@ -230,40 +229,6 @@ TEST(NullMove, PassesTheTurnAndRestoresEnPassant) {
     unmakeNullMove(b, undo);
     EXPECT_TRUE(sameBoard(b, before));
     EXPECT_EQ(b.checkers, 0u);
-}
-
-SearchThread& testThread() {
-    static SearchThread thread;
-    thread.moveStack = thread.moveSlots + STACK_OFFSET;
-    thread.pieceStack = thread.pieceSlots + STACK_OFFSET;
-    thread.evalStack = thread.evalSlots + STACK_OFFSET;
-    return thread;
-}
-
-TEST(SearchMake, IllegalMoveIsTakenBackAndRecorded) {
-    SearchThread& thread = testThread();
-    // The e2 knight is pinned against its king by the rook on e8.
-    Board b = positionFrom("4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1");
-    Board before = b;
-    Move pinned = makeMove(12, 29);  // e2f4
-    EXPECT_EQ(apply(thread, b, pinned, 3), 0);
-    EXPECT_EQ(std::memcmp(&b, &before, offsetof(Board, keyHistory)), 0);
-    EXPECT_EQ(b.historyLength, before.historyLength);
-    EXPECT_EQ(thread.moveStack[3], pinned);
-    EXPECT_EQ(thread.pieceStack[3], KNIGHT);
-
-    Move king = makeMove(E1, D1);
-    ASSERT_EQ(apply(thread, b, king, 4), 1);
-    EXPECT_EQ(thread.pieceStack[4], KING);
-    unapply(thread, b, king, 4);
-    EXPECT_TRUE(sameBoard(b, before));
-
-    thread.pieceStack[5] = -7;
-    ASSERT_EQ(apply(thread, b, MOVE_NULL, 5), 1);
-    EXPECT_EQ(thread.moveStack[5], MOVE_NULL);
-    EXPECT_EQ(thread.pieceStack[5], -7);
-    unapply(thread, b, MOVE_NULL, 5);
-    EXPECT_TRUE(sameBoard(b, before));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The node steps at the edges: a mate that completes the fifty moves, in the alpha-beta and the
-// quiescence search, and static evaluations kept inside the ordinary scores.
+// quiescence search, static evaluations kept inside the ordinary scores, and a move made for the
+// search that turns out illegal.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "eval/evaluate.h"
 #include "search/node_steps.h"
@@ -91,6 +94,39 @@ TEST(NodeRules, StaticEvaluationStaysBelowTheMateScores) {
         EXPECT_LE(std::abs(value), STATIC_EVAL_LIMIT) << fen;
     }
     EXPECT_LT(STATIC_EVAL_LIMIT + MAX_PLY, MATE_LIMIT);
+}
+
+TEST(SearchMake, IllegalMoveIsTakenBackAndRecorded) {
+    TestSearch s;
+    SearchThread& thread = *s.thread;
+    // The e2 knight is pinned against its king by the rook on e8.
+    ASSERT_TRUE(s.setPosition("4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1"));
+    Board b = thread.board;
+    const Board before = b;
+    auto sameBoard = [](const Board& x, const Board& y) {
+        return std::memcmp(&x, &y, offsetof(Board, keyHistory)) == 0 &&
+               std::memcmp(x.keyHistory, y.keyHistory, sizeof(uint64_t) * x.historyLength) == 0;
+    };
+    constexpr int E1 = 4, D1 = 3;
+    Move pinned = makeMove(12, 29);  // e2f4
+    EXPECT_EQ(apply(thread, b, pinned, 3), 0);
+    EXPECT_EQ(std::memcmp(&b, &before, offsetof(Board, keyHistory)), 0);
+    EXPECT_EQ(b.historyLength, before.historyLength);
+    EXPECT_EQ(thread.moveStack[3], pinned);
+    EXPECT_EQ(thread.pieceStack[3], KNIGHT);
+
+    Move king = makeMove(E1, D1);
+    ASSERT_EQ(apply(thread, b, king, 4), 1);
+    EXPECT_EQ(thread.pieceStack[4], KING);
+    unapply(thread, b, king, 4);
+    EXPECT_TRUE(sameBoard(b, before));
+
+    thread.pieceStack[5] = -7;
+    ASSERT_EQ(apply(thread, b, MOVE_NULL, 5), 1);
+    EXPECT_EQ(thread.moveStack[5], MOVE_NULL);
+    EXPECT_EQ(thread.pieceStack[5], -7);
+    unapply(thread, b, MOVE_NULL, 5);
+    EXPECT_TRUE(sameBoard(b, before));
 }
 
 }  // namespace
