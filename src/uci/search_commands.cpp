@@ -102,19 +102,23 @@ void setSyzygyPathOption(CommandLoop& loop, const char* paths) {
 
 void setUseNNUEOption(CommandLoop& loop, bool useNet) {
     finishSearch(loop);
+    // The table's evaluations and scores are the other evaluator's.
+    if (useNet != USE_NNUE) clearTT();
     USE_NNUE = useNet;
 }
 
 bool setEvalFileOption(CommandLoop& loop, const char* path) {
     finishSearch(loop);
+    const char* why = "";
     if (path[0] == '\0' || std::strcmp(path, "<empty>") == 0) {
         loadDefaultNet();
-        return true;
+    } else if (!loadNetFile(path, &why)) {
+        std::printf("info string could not load the net %s (%s), keeping the current net\n", path, why);
+        return false;
     }
-    const char* why = "";
-    if (loadNetFile(path, &why)) return true;
-    std::printf("info string could not load the net %s (%s), keeping the current net\n", path, why);
-    return false;
+    // The table's evaluations and scores are the replaced net's.
+    if (USE_NNUE) clearTT();
+    return true;
 }
 
 void initSearchTables() { initLMRTable(); }

@@ -12,6 +12,8 @@ void newGameCommand(CommandLoop& loop);
 bool setHashOption(CommandLoop& loop, int megabytes);
 bool setThreadsOption(CommandLoop& loop, int count);
 void setSyzygyPathOption(CommandLoop& loop, const char* paths);
+// A change of evaluator empties the transposition table, whose entries hold the evaluations and
+// scores of the evaluator that stored them; so does a new net while the net is in use.
 void setUseNNUEOption(CommandLoop& loop, bool useNet);
 // False, having said why, when the file is not a net of this shape; the current net then stays.
 // An empty path (or "<empty>") puts the built-in net back.

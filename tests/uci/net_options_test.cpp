@@ -1,6 +1,6 @@
 // The network on the real program: the UseNNUE and EvalFile options with their replies, the
-// evaluation the engine starts with, their effect on the score, and the benchmark with the net, the
-// same in every build.
+// evaluation the engine starts with, their effect on the score and on the table's stored results,
+// and the benchmark with the net, the same in every build.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -55,12 +55,10 @@ std::vector<std::string> optionReply(EngineProcess& engine, const std::string& l
     return seen;
 }
 
-// The score text of a depth-1 search of POSITION ("cp 12"), or "" without one; a new game first,
-// so that no table entry of an earlier evaluation plays a part.
-std::string depthOneScore(EngineProcess& engine) {
-    engine.send("ucinewgame");
+// The score text of the depth-1 info line of a search of POSITION ("cp 12"), or "" without one.
+std::string searchScore(EngineProcess& engine, const std::string& go) {
     engine.send(POSITION);
-    engine.send("go depth 1");
+    engine.send(go);
     std::string line;
     std::vector<std::string> seen;
     EXPECT_TRUE(engine.waitFor("bestmove", line, REPLY_TIMEOUT_MS, &seen));
@@ -70,6 +68,13 @@ std::string depthOneScore(EngineProcess& engine) {
             return s.substr(at + 7, s.find(" time ") - at - 7);
     }
     return "";
+}
+
+// The score of a depth-1 search of POSITION in a new game, so that no table entry of an earlier
+// evaluation plays a part.
+std::string depthOneScore(EngineProcess& engine) {
+    engine.send("ucinewgame");
+    return searchScore(engine, "go depth 1");
 }
 
 std::string nodesOf(const std::string& output) {
@@ -157,6 +162,36 @@ TEST(NetOptions, EvalFileLoadsANetOrKeepsTheCurrentOne) {
     std::remove(otherPath.c_str());
     std::remove(corruptPath.c_str());
     std::remove(versionOnePath.c_str());
+}
+
+// A deeper search fills the table with one evaluator's results; after the switch to another, a
+// depth-1 search (with fresh histories from a new pool, but the table as the switch left it)
+// scores as one in a new game does.
+TEST(NetOptions, ASwitchOfEvaluatorForgetsTheOtherOnesStoredResults) {
+    const std::string otherPath = tempPath("switch.nnue");
+    writeFile(otherPath, otherNetImage());
+    struct Case {
+        const char* before;
+        std::string change;
+    };
+    const Case cases[] = {
+        {"setoption name UseNNUE value false", "setoption name UseNNUE value true"},
+        {"setoption name UseNNUE value true", "setoption name UseNNUE value false"},
+        {"setoption name UseNNUE value true", "setoption name EvalFile value " + otherPath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        EngineProcess engine;
+        optionReply(engine, c.before);
+        engine.send("ucinewgame");
+        searchScore(engine, "go depth 8");
+        ASSERT_EQ(optionReply(engine, c.change).size(), 1u);
+        optionReply(engine, "setoption name Threads value 1");
+        const std::string afterSwitch = searchScore(engine, "go depth 1");
+        ASSERT_NE(afterSwitch, "");
+        EXPECT_EQ(afterSwitch, depthOneScore(engine));
+    }
+    std::remove(otherPath.c_str());
 }
 
 bool processorRuns(const std::string& program) {
