@@ -31,6 +31,8 @@ bool shareIsMet(const GeneratorOptions& options, int worker, int workers, const 
     return false;
 }
 
+}  // namespace
+
 // A file cut inside a record (a worker ended mid-write) would shift every record appended after
 // it: the partial record is dropped first.
 bool dropPartialRecord(const std::string& path) {
@@ -48,8 +50,6 @@ bool dropPartialRecord(const std::string& path) {
     std::fprintf(stderr, "dropped a partial record (%ju bytes) at the end of %s\n", size - whole, path.c_str());
     return true;
 }
-
-}  // namespace
 
 uint64_t workerShare(uint64_t total, int worker, int workers) {
     uint64_t n = static_cast<uint64_t>(workers);

@@ -43,6 +43,10 @@ uint64_t workerShare(uint64_t total, int worker, int workers);
 // The file worker `worker` appends to.
 std::string workerFilePath(const GeneratorOptions& options, int worker);
 
+// A file cut inside a record (a run ended mid-write) would shift every record appended after
+// it: drops the partial record at its end before appending; false (with a message) when it cannot.
+bool dropPartialRecord(const std::string& path);
+
 // Plays worker `worker`'s games until its share of the target is met or `stop` is raised,
 // appending each game's records to its file at the game's end. Sets up its own table and pool;
 // returns false (with a message) when it cannot, or when a write fails.

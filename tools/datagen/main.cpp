@@ -6,6 +6,7 @@
 //                   [--nnue] [--net FILE]
 //   morvane-datagen dump FILE... [--limit N]
 //   morvane-datagen stats FILE...
+//   morvane-datagen import PGN... --out DIR
 //
 // Worker i appends its records to DIR/worker-S-i.bin; the same seed and worker count give the
 // same files byte for byte.
@@ -16,10 +17,12 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "board/tables.h"
 #include "board/zobrist.h"
 #include "datagen/generator.h"
+#include "datagen/import_command.h"
 #include "datagen/record_dump.h"
 #include "datagen/record_stats.h"
 #include "datagen/worker_processes.h"
@@ -38,7 +41,8 @@ void printUsage() {
                  "                       [--seed S] [--out DIR] [--chess960 SHARE] [--syzygy PATHS] [--hash MB]\n"
                  "                       [--progress SECONDS] [--nnue] [--net FILE]\n"
                  "       morvane-datagen dump FILE... [--limit N]\n"
-                 "       morvane-datagen stats FILE...\n");
+                 "       morvane-datagen stats FILE...\n"
+                 "       morvane-datagen import PGN... --out DIR\n");
 }
 
 bool readCount(const char* text, uint64_t& out) {
@@ -180,6 +184,29 @@ int runStats(int argc, char** argv) {
     return stats.unreadable ? 1 : 0;
 }
 
+int runImport(int argc, char** argv) {
+    std::vector<std::string> paths;
+    std::string outFolder;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--out") != 0) {
+            paths.push_back(argv[i]);
+        } else if (i + 1 < argc && *argv[i + 1]) {
+            outFolder = argv[++i];
+        } else {
+            outFolder.clear();
+            break;
+        }
+    }
+    if (paths.empty() || outFolder.empty()) {
+        printUsage();
+        return 2;
+    }
+    // Replaying a game sets up boards and makes moves, which need the attack tables and keys.
+    initBoardTables();
+    initZobrist();
+    return importPgnFiles(paths, outFolder);
+}
+
 // A worker file that already holds records would get the same games again from the same seed.
 void warnAboutRepeatedSeed(const GeneratorOptions& options, int workers) {
     for (int i = 0; i < workers; i++) {
@@ -251,6 +278,7 @@ int runGenerator(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "dump") == 0) return runDump(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return runStats(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "import") == 0) return runImport(argc, argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage();
         return 0;

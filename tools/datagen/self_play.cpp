@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "datagen/opening.h"
+#include "datagen/record_filter.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "platform/clock.h"
 #include "search/driver.h"
-#include "search/history.h"
 #include "search/node_steps.h"
 #include "search/pool.h"
 #include "search/tt.h"
@@ -90,10 +90,6 @@ bool gameEndsByScore(ScoreRuns& runs, int whiteScore, const Board& board, SelfPl
     return false;
 }
 
-bool positionIsKept(const Board& board, Move best, int value) {
-    return !board.checkers && moveIsQuiet(board, best) && std::abs(value) < MATE_RANGE;
-}
-
 }  // namespace
 
 const char* const GameEndingNames[GAME_ENDING_COUNT] = {"mate", "stalemate", "draw rule", "tablebase",
@@ -141,7 +137,7 @@ void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, cons
         game.nodes += pool->nodes.load(std::memory_order_relaxed);
         if (value != VALUE_NONE) {
             int whiteScore = board.sideToMove == WHITE ? value : -value;
-            if (positionIsKept(board, best, value)) {
+            if (searchedPositionSkip(board, best, value) == PositionSkip::KEPT) {
                 TrainingRecord record;
                 packTrainingRecord(board, whiteScore, 1, record);
                 game.records.push_back(record);

@@ -1,0 +1,129 @@
+// End-to-end runs of the import command on a PGN fixture written in the form match managers
+// write: the summary's counts, every record's position, score and result against the games,
+// appending, and refused command lines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "datagen/generator_process.h"
+#include "datagen/record_dump.h"
+#include "support/test_data.h"
+#include "training/training_record.h"
+
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 60000;
+
+// The fixture's kept positions in its order: the position before each scored, quiet move played
+// out of check, the comment's score turned to White's side, and the game's result for White.
+const char* const EXPECTED_RECORDS[] = {
+    // Game 1, a draw: 3. Nc3 {+0.25} to 8. O-O-O {+0.40}; the four captures after it are not quiet.
+    "rnbqkb1r/pppp1ppp/4pn2/8/2PP4/8/PP2PPPP/RNBQKBNR w KQkq - 0 1;25;0.5",
+    "rnbqkb1r/pppp1ppp/4pn2/8/2PP4/2N5/PP2PPPP/R1BQKBNR b KQkq - 1 1;22;0.5",
+    "rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 1;31;0.5",
+    "rnbqkb1r/ppp2ppp/4pn2/3p2B1/2PP4/2N5/PP2PPPP/R2QKBNR b KQkq - 1 1;28;0.5",
+    "r1bqkb1r/pppn1ppp/4pn2/3p2B1/2PP4/2N5/PP2PPPP/R2QKBNR w KQkq - 2 1;30;0.5",
+    "r1bqkb1r/pppn1ppp/4pn2/3p2B1/2PP4/2N1P3/PP3PPP/R2QKBNR b KQkq - 0 1;30;0.5",
+    "r1bqk2r/pppnbppp/4pn2/3p2B1/2PP4/2N1P3/PP3PPP/R2QKBNR w KQkq - 1 1;33;0.5",
+    "r1bqk2r/pppnbppp/4pn2/3p2B1/2PP4/2N1PN2/PP3PPP/R2QKB1R b KQkq - 2 1;29;0.5",
+    "r1bq1rk1/pppnbppp/4pn2/3p2B1/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 3 1;35;0.5",
+    "r1bq1rk1/pppnbppp/4pn2/3p2B1/2PP4/2N1PN2/PPQ2PPP/R3KB1R b KQ - 4 1;31;0.5",
+    "r1bq1rk1/pp1nbppp/4pn2/2pp2B1/2PP4/2N1PN2/PPQ2PPP/R3KB1R w KQ - 0 1;40;0.5",
+    // Game 2, a draw: 61. Kb1 {+27.35}, held inside the record's limit.
+    "1Q6/3k4/8/8/8/8/6p1/K7 w - - 1 1;2499;0.5",
+    // Game 3, lost by White: 50... R1d2 {+5.20} and 51. a3 {-5.10}; the mate scores are left out.
+    "3r4/8/8/5kp1/5p1P/7K/P7/3rn3 b - - 0 1;-520;0",
+    "3r4/8/8/5kp1/5p1P/7K/P2r4/4n3 w - - 1 1;-510;0",
+    // Game 4, Chess960, won by White: both castlings and the two moves after them.
+    "1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1;10;1",
+    "1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b gb - 1 1;5;1",
+    "2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 2 1;15;1",
+    "2kr2r1/pppppppp/8/8/3P4/8/PPP1PPPP/1R3RK1 b - - 0 1;20;1",
+    // Game 6, a draw: 2. e5 {+0.89}, 2... d5 {-1.20} and 4. Nf3 {+0.80}.
+    "rnbqkbnr/1ppppppp/p7/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1;89;0.5",
+    "rnbqkbnr/1ppppppp/p7/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1;120;0.5",
+    "rnbqkbnr/1p2pppp/p2p4/8/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1;80;0.5",
+    // Game 16, lost by White after the damaged part.
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1;-60;0",
+    "rnbqkbnr/pppppppp/8/8/6P1/8/PPPPPP1P/RNBQKBNR b KQkq - 0 1;-70;0",
+    "rnbqkbnr/pppp1ppp/8/4p3/6P1/8/PPPPPP1P/RNBQKBNR w KQkq - 0 1;-110;0",
+};
+constexpr size_t EXPECTED_COUNT = sizeof EXPECTED_RECORDS / sizeof EXPECTED_RECORDS[0];
+
+const char* const EXPECTED_SUMMARY =
+    "import: files 1 (unreadable 0), games 17: imported 7, damaged 3, unfinished 1, time forfeit 1, illegal move 1, "
+    "disconnection 1, other variant 1, bad start position 1, moves that do not replay 1\n"
+    "import: moves of imported games 46: book 4, without a score 3, mate score 5, in check 2, not quiet 8, kept 24\n";
+
+std::vector<std::string> recordLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string bytes = fileBytes(path);
+    for (size_t at = 0; at + sizeof(TrainingRecord) <= bytes.size(); at += sizeof(TrainingRecord)) {
+        TrainingRecord record;
+        std::memcpy(&record, bytes.data() + at, sizeof record);
+        char line[160];
+        recordToText(record, line);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(DatagenImport, TheFixtureGivesItsPositionsWithTheGamesScoresAndResultsAndASummary) {
+    std::string base = freshFolder("datagen-import");
+    std::string folder = base + "/made/by/the/import";
+    GeneratorRun run = runGenerator({"import", testDataPath("import.pgn"), "--out", folder}, RUN_TIMEOUT_MS);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find(EXPECTED_SUMMARY), std::string::npos) << run.output;
+    std::string path = folder + "/imported.bin";
+    EXPECT_NE(run.output.find("import: 24 positions appended to " + path), std::string::npos) << run.output;
+    ASSERT_EQ(EXPECTED_COUNT, 24u);
+    std::vector<std::string> lines = recordLines(path);
+    ASSERT_EQ(lines.size(), EXPECTED_COUNT);
+    for (size_t i = 0; i < EXPECTED_COUNT; i++) EXPECT_EQ(lines[i], EXPECTED_RECORDS[i]) << "record " << i;
+    std::filesystem::remove_all(base);
+}
+
+TEST(DatagenImport, ImportsAppendAfterDroppingAPartialRecord) {
+    std::string folder = freshFolder("datagen-import-twice");
+    std::string path = folder + "/imported.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write("partial", 7);
+    }
+    GeneratorRun first = runGenerator({"import", testDataPath("import.pgn"), "--out", folder}, RUN_TIMEOUT_MS);
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    EXPECT_NE(first.output.find("dropped a partial record (7 bytes)"), std::string::npos) << first.output;
+    GeneratorRun second = runGenerator({"import", testDataPath("import.pgn"), "--out", folder}, RUN_TIMEOUT_MS);
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    std::vector<std::string> lines = recordLines(path);
+    ASSERT_EQ(std::filesystem::file_size(path), 2 * EXPECTED_COUNT * sizeof(TrainingRecord));
+    for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(lines[i], EXPECTED_RECORDS[i % EXPECTED_COUNT]) << i;
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DatagenImport, AFileThatCannotBeReadIsReportedAndTheOthersAreImported) {
+    std::string folder = freshFolder("datagen-import-missing");
+    GeneratorRun run = runGenerator({"import", folder + "/missing.pgn", testDataPath("import.pgn"), "--out", folder},
+                                    RUN_TIMEOUT_MS);
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot read " + folder + "/missing.pgn"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("import: files 2 (unreadable 1), games 17:"), std::string::npos) << run.output;
+    EXPECT_EQ(recordLines(folder + "/imported.bin").size(), EXPECTED_COUNT);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DatagenImport, CommandLinesWithoutFilesOrAFolderAreRefusedWithTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"import"}, {"import", "--out", "/tmp"}, {"import", "games.pgn"}, {"import", "games.pgn", "--out"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        GeneratorRun run = runGenerator(arguments, RUN_TIMEOUT_MS);
+        EXPECT_EQ(run.exitStatus, 2) << arguments.size();
+        EXPECT_NE(run.output.find("usage:"), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace
