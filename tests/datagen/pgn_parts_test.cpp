@@ -185,6 +185,7 @@ TEST(PgnReader, GamesAreReadAndDamagedOnesEndAtTheNextGamesTags) {
         {"[Site \"no end\n[Round \"1\"]\n1. e4 1-0", {"damaged 1-0: e4"}},
         {"&&& noise {{\n[Event \"d\"]\n1. e4 1-0", {"damaged -:", "1-0: e4"}},
         {std::string("1. e4 ") + '\0' + "\xff e5 1-0\n[Event \"e\"]\n1. d4 *", {"damaged -: e4", "*: d4"}},
+        {"\xEF\xBB\xBF[Event \"a\"]\n1. e4 1-0", {"1-0: e4"}},
         {"   \n\n", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(gamesOf(c.text), c.games) << c.text;
@@ -315,11 +316,7 @@ TEST(PgnImportRules, ArbitraryBytesAndDamagedCopiesOfTheFixtureAreReadWithoutHar
     importEverything(fixture);
     TestRandom random{2026};
     const std::string pgnBytes = "[]{}();%$!?.*\"\\ \n\t-/+#=0123456789abcdefghxNBRQKO";
-#if defined(MORVANE_SANITIZED)
-    constexpr int ROUNDS = 120;
-#else
-    constexpr int ROUNDS = 400;
-#endif
+    constexpr int ROUNDS = 1000;
     for (int round = 0; round < ROUNDS; round++) {
         std::string damaged = fixture;
         int edits = 1 + random.below(20);

@@ -241,6 +241,8 @@ void openPgnReader(PgnReader& reader, std::FILE* file) {
     reader.begin = reader.end = 0;
     reader.lineStart = true;
     reader.readFailed = false;
+    // Some writers open a file with the byte order mark of UTF-8.
+    if (fill(reader, 3) >= 3 && std::memcmp(reader.buffer.data(), "\xEF\xBB\xBF", 3) == 0) reader.begin = 3;
 }
 
 bool readPgnGame(PgnReader& r, PgnGame& game) {
