@@ -23,11 +23,14 @@ bool startsWith(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
-void printUciIdentity() {
+void printUciIdentity(const CommandLoop& loop) {
     std::printf("id name " MORVANE_NAME "\n"
                 "id author Tessaly & Brunoc\n");
     if (const char* advice = buildAdvice(thisProcessor())) std::printf("%s\n", advice);
-    printOptionLines();
+    if (loop.builtInNet != NET_OK)
+        std::printf("info string the built-in net cannot be read (%s): the hand-written evaluation is used\n",
+                    netReadStatusText(loop.builtInNet));
+    printOptionLines(loop);
     std::printf("uciok\n");
 }
 
@@ -83,7 +86,7 @@ void startUp(CommandLoop& loop) {
     initBoardTables();
     initSearchTables();
     initZobrist();
-    initNetwork();
+    loop.builtInNet = initNetwork();
     createDefaultSearchState(loop);
     loop.multiPV = 1;
     loop.chess960 = 0;
@@ -91,7 +94,7 @@ void startUp(CommandLoop& loop) {
 }
 
 bool executeCommand(CommandLoop& loop, const char* line) {
-    if (std::strcmp(line, "uci") == 0) printUciIdentity();
+    if (std::strcmp(line, "uci") == 0) printUciIdentity(loop);
     else if (std::strcmp(line, "isready") == 0) std::printf("readyok\n");
     else if (std::strcmp(line, "ucinewgame") == 0) newGameCommand(loop);
     else if (startsWith(line, "setoption")) setOptionCommand(loop, line);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "eval/nnue/net_format.h"
 #include "search/thread.h"
 #include "uci/go_command.h"
 
@@ -12,6 +13,7 @@ struct CommandLoop {
     SearchThread* pool;
     GoRequest request;      // reused by every go, once its go job has returned
     bool goJobOutstanding;  // a go job handed to the pool's main thread and not yet waited for
+    NetReadStatus builtInNet;  // how the built-in net read at start-up
 };
 
 // Fills every global table and sets up the start position; prints nothing.

@@ -6,6 +6,7 @@
 #include "eval/eval_tables.h"
 #include "eval/eval_trace.h"
 #include "eval/nnue/accumulator.h"
+#include "eval/nnue/network.h"
 #include "search/node_steps.h"
 
 namespace {
@@ -63,6 +64,10 @@ void evalCommand(const Board& position) {
     std::printf("Evaluation %d from White's view, %d for the side to move\n", whiteView, trace.value);
 
     // The network's verdict beside it, whichever of the two the search uses.
+    if (!netIsLoaded()) {
+        std::printf("Network: no net could be read (the search uses the evaluation above)\n");
+        return;
+    }
     int net = evaluateWithNet(position);
     std::printf("Network %d from White's view, %d for the side to move (%s)\n",
                 position.sideToMove == WHITE ? net : -net, net,

@@ -100,18 +100,27 @@ void setSyzygyPathOption(CommandLoop& loop, const char* paths) {
     init_tb(paths);
 }
 
-void setUseNNUEOption(CommandLoop& loop, bool useNet) {
+bool setUseNNUEOption(CommandLoop& loop, bool useNet) {
     finishSearch(loop);
+    if (useNet && !netIsLoaded()) {
+        std::printf("info string no net could be read, keeping the hand-written evaluation\n");
+        return false;
+    }
     // The table's evaluations and scores are the other evaluator's.
     if (useNet != USE_NNUE) clearTT();
     USE_NNUE = useNet;
+    return true;
 }
 
 bool setEvalFileOption(CommandLoop& loop, const char* path) {
     finishSearch(loop);
     const char* why = "";
     if (path[0] == '\0' || std::strcmp(path, "<empty>") == 0) {
-        loadDefaultNet();
+        if (NetReadStatus status = loadDefaultNet(); status != NET_OK) {
+            std::printf("info string the built-in net cannot be read (%s), keeping the %s\n", netReadStatusText(status),
+                        netIsLoaded() ? "current net" : "hand-written evaluation");
+            return false;
+        }
     } else if (!loadNetFile(path, &why)) {
         std::printf("info string could not load the net %s (%s), keeping the current net\n", path, why);
         return false;
@@ -121,11 +130,13 @@ bool setEvalFileOption(CommandLoop& loop, const char* path) {
     return true;
 }
 
+bool startsWithNet(const CommandLoop& loop) { return DEFAULT_USE_NNUE && loop.builtInNet == NET_OK; }
+
 void initSearchTables() { initLMRTable(); }
 
 void createDefaultSearchState(CommandLoop& loop) {
     initTT(DEFAULT_HASH_MB);
-    USE_NNUE = DEFAULT_USE_NNUE;
+    USE_NNUE = startsWithNet(loop);
     // Before the first search thread exists, which could change what it inherits.
     recordInheritedAffinity();
     loop.pool = createThreadPool(1);

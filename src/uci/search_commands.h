@@ -13,10 +13,11 @@ bool setHashOption(CommandLoop& loop, int megabytes);
 bool setThreadsOption(CommandLoop& loop, int count);
 void setSyzygyPathOption(CommandLoop& loop, const char* paths);
 // A change of evaluator empties the transposition table, whose entries hold the evaluations and
-// scores of the evaluator that stored them; so does a new net while the net is in use.
-void setUseNNUEOption(CommandLoop& loop, bool useNet);
+// scores of the evaluator that stored them; so does a new net while the net is in use. The net is
+// refused, with the reason, while no net could be read.
+bool setUseNNUEOption(CommandLoop& loop, bool useNet);
 // False, having said why, when the file is not a net of this shape; the current net then stays.
-// An empty path (or "<empty>") puts the built-in net back.
+// An empty path (or "<empty>") puts the built-in net back, when it can be read.
 bool setEvalFileOption(CommandLoop& loop, const char* path);
 // Replaces the transposition table; when that fails, says so and keeps the previous table.
 bool resizeHashTable(int megabytes);
@@ -24,3 +25,6 @@ bool resizeHashTable(int megabytes);
 // transposition table, evaluation and thread pool.
 void initSearchTables();
 void createDefaultSearchState(CommandLoop& loop);
+// The evaluation the engine starts with and advertises: the network when DEFAULT_USE_NNUE asks for
+// it and the built-in net could be read, else the hand-written evaluation.
+bool startsWithNet(const CommandLoop& loop);

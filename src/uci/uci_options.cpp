@@ -33,6 +33,8 @@ struct UciOption {
     OptionRange range;        // spin options only
     const char* unit;         // after the number in the reply
     OptionSetter set;         // nullptr: advertised only
+    // When set, the advertised default instead of defaultText: one that start-up decides.
+    const char* (*startDefault)(const CommandLoop& loop) = nullptr;
 };
 
 bool setHash(CommandLoop& loop, const OptionValue& value) { return setHashOption(loop, value.number); }
@@ -78,10 +80,9 @@ bool setShowWDL(CommandLoop&, const OptionValue& value) {
     return true;
 }
 
-bool setUseNNUE(CommandLoop& loop, const OptionValue& value) {
-    setUseNNUEOption(loop, value.number != 0);
-    return true;
-}
+bool setUseNNUE(CommandLoop& loop, const OptionValue& value) { return setUseNNUEOption(loop, value.number != 0); }
+
+const char* useNNUEDefault(const CommandLoop& loop) { return startsWithNet(loop) ? "true" : "false"; }
 
 bool setEvalFile(CommandLoop& loop, const OptionValue& value) { return setEvalFileOption(loop, value.text); }
 
@@ -102,7 +103,7 @@ const UciOption Options[] = {
     {"Ponder", OPTION_CHECK, "false", 0, {}, "", nullptr},
     {"UCI_Chess960", OPTION_CHECK, "false", 0, {}, "", setChess960},
     {"UCI_ShowWDL", OPTION_CHECK, "false", 0, {}, "", setShowWDL},
-    {"UseNNUE", OPTION_CHECK, DEFAULT_USE_NNUE ? "true" : "false", 0, {}, "", setUseNNUE},
+    {"UseNNUE", OPTION_CHECK, nullptr, 0, {}, "", setUseNNUE, useNNUEDefault},
     {"EvalFile", OPTION_STRING, "<empty>", 0, {}, "", setEvalFile},
     {"Clear Hash", OPTION_BUTTON, nullptr, 0, {}, "", clearHash},
 };
@@ -158,14 +159,14 @@ void printSetReply(const UciOption& option, const OptionValue& value) {
 
 }  // namespace
 
-void printOptionLines() {
+void printOptionLines(const CommandLoop& loop) {
     static const char* const TypeNames[] = {"spin", "check", "string", "button"};
     for (const UciOption& option : Options) {
         std::printf("option name %s type %s", option.name, TypeNames[option.type]);
         if (option.type == OPTION_SPIN)
             std::printf(" default %d min %d max %d", option.spinDefault, option.range.min, option.range.max);
         else if (option.type != OPTION_BUTTON)
-            std::printf(" default %s", option.defaultText);
+            std::printf(" default %s", option.startDefault ? option.startDefault(loop) : option.defaultText);
         std::printf("\n");
     }
 }

@@ -4,7 +4,7 @@
 #include "uci/command_loop.h"
 
 // The option lines of the uci reply, one an option, in the order of the option table.
-void printOptionLines();
+void printOptionLines(const CommandLoop& loop);
 
 // A setoption line: "setoption name <name> [value <value>]". The name is matched without regard
 // to case, and so are the values of check options; a number is brought inside the advertised

@@ -1,10 +1,12 @@
 // The network on the real program: the UseNNUE and EvalFile options with their replies, the
 // evaluation the engine starts with, their effect on the score and on the table's stored results,
-// and the benchmark with the net, the same in every build.
+// an engine whose built-in net cannot be read, and the benchmark with the net, the same in every
+// build.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -84,17 +86,23 @@ std::string nodesOf(const std::string& output) {
     return output.substr(at, output.find('\n', at) - at);
 }
 
-// The default the reply to "uci" advertises for UseNNUE ("true" or "false"), or "" without one.
-std::string advertisedUseNNUE(EngineProcess& engine) {
+std::vector<std::string> uciReply(EngineProcess& engine) {
     engine.send("uci");
     std::string line;
     std::vector<std::string> seen;
     EXPECT_TRUE(engine.waitFor("uciok", line, REPLY_TIMEOUT_MS, &seen));
+    return seen;
+}
+
+// The default a reply to "uci" advertises for UseNNUE ("true" or "false"), or "" without one.
+std::string advertisedUseNNUE(const std::vector<std::string>& reply) {
     const std::string prefix = "option name UseNNUE type check default ";
-    for (const std::string& s : seen)
+    for (const std::string& s : reply)
         if (s.rfind(prefix, 0) == 0) return s.substr(prefix.size());
     return "";
 }
+
+std::string advertisedUseNNUE(EngineProcess& engine) { return advertisedUseNNUE(uciReply(engine)); }
 
 TEST(NetOptions, UseNNUEChoosesTheEvaluation) {
     EngineProcess engine;
@@ -192,6 +200,53 @@ TEST(NetOptions, ASwitchOfEvaluatorForgetsTheOtherOnesStoredResults) {
         EXPECT_EQ(afterSwitch, depthOneScore(engine));
     }
     std::remove(otherPath.c_str());
+}
+
+// The engine linked with a built-in net it cannot read says so when asked "uci", advertises and
+// uses the hand-written evaluation instead of a net that scores every position 0, refuses the net
+// until a file brings one, and then plays with that.
+TEST(NetOptions, AnUnreadableBuiltInNetIsReportedAndTheHandWrittenEvaluationPlays) {
+    EngineProcess reference;
+    optionReply(reference, "setoption name UseNNUE value false");
+    const std::string handWritten = depthOneScore(reference);
+    optionReply(reference, "setoption name UseNNUE value true");
+    const std::string builtIn = depthOneScore(reference);
+    ASSERT_NE(handWritten, "");
+    ASSERT_NE(builtIn, handWritten);
+
+    EngineProcess damaged({}, MORVANE_DAMAGED_NET_ENGINE);
+    const std::vector<std::string> reply = uciReply(damaged);
+    EXPECT_NE(std::find(reply.begin(), reply.end(),
+                        "info string the built-in net cannot be read (wrong header): the hand-written evaluation is used"),
+              reply.end());
+    EXPECT_EQ(advertisedUseNNUE(reply), "false");
+    EXPECT_EQ(depthOneScore(damaged), handWritten);
+
+    EXPECT_EQ(optionReply(damaged, "setoption name UseNNUE value true"),
+              std::vector<std::string>{"info string no net could be read, keeping the hand-written evaluation"});
+    EXPECT_EQ(depthOneScore(damaged), handWritten);
+    EXPECT_EQ(optionReply(damaged, "setoption name EvalFile value <empty>"),
+              std::vector<std::string>{
+                  "info string the built-in net cannot be read (wrong header), keeping the hand-written evaluation"});
+    damaged.send(POSITION);
+    damaged.send("eval");
+    std::string line;
+    EXPECT_TRUE(damaged.waitFor("Network", line, REPLY_TIMEOUT_MS));
+    EXPECT_EQ(line, "Network: no net could be read (the search uses the evaluation above)");
+
+    // A file with the net this build was made with brings the net back.
+    const std::string path = tempPath("built-in.nnue");
+    writeFile(path, std::vector<unsigned char>(DEFAULT_NET_IMAGE, DEFAULT_NET_IMAGE + DEFAULT_NET_IMAGE_BYTES));
+    EXPECT_EQ(optionReply(damaged, "setoption name EvalFile value " + path),
+              std::vector<std::string>{"info string set EvalFile to " + path});
+    EXPECT_EQ(optionReply(damaged, "setoption name UseNNUE value true"),
+              std::vector<std::string>{"info string set UseNNUE to true"});
+    EXPECT_EQ(depthOneScore(damaged), builtIn);
+    EXPECT_EQ(optionReply(damaged, "setoption name EvalFile value <empty>"),
+              std::vector<std::string>{
+                  "info string the built-in net cannot be read (wrong header), keeping the current net"});
+    EXPECT_EQ(depthOneScore(damaged), builtIn);
+    std::remove(path.c_str());
 }
 
 bool processorRuns(const std::string& program) {

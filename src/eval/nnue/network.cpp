@@ -7,12 +7,24 @@
 
 alignas(64) NetWeights NET;
 
+namespace {
+
+bool NET_LOADED = false;
+
+}  // namespace
+
 NetReadStatus initNetwork() {
     NET_KERNELS = netKernelsOf(fastestNetPath());
-    return readNet(DEFAULT_NET_IMAGE, DEFAULT_NET_IMAGE_BYTES, NET);
+    return loadDefaultNet();
 }
 
-void loadDefaultNet() { readNet(DEFAULT_NET_IMAGE, DEFAULT_NET_IMAGE_BYTES, NET); }
+bool netIsLoaded() { return NET_LOADED; }
+
+NetReadStatus loadDefaultNet() {
+    NetReadStatus status = readNet(DEFAULT_NET_IMAGE, DEFAULT_NET_IMAGE_BYTES, NET);
+    NET_LOADED = NET_LOADED || status == NET_OK;
+    return status;
+}
 
 bool loadNetFile(const char* path, const char** why) {
     MappedFile file{};
@@ -26,5 +38,6 @@ bool loadNetFile(const char* path, const char** why) {
     int unmapError = 0, closeError = 0;
     unmapWholeFile(&file, &unmapFailed, &unmapError, &closeFailed, &closeError);
     *why = netReadStatusText(status);
+    NET_LOADED = NET_LOADED || status == NET_OK;
     return status == NET_OK;
 }
