@@ -192,7 +192,7 @@ TEST(AdamW, ClipsToTheNetsLimitsAndDecaysOnlyWeights) {
         parameters.data()[j] = 1.0f;
         gradients.data()[j] = -1.0f;  // pushes upwards, as far as the rate allows
     }
-    adamwUpdate(parameters.data(), gradients.data(), state, settings, 0, PARAMETER_COUNT, 1, 5.0f);
+    adamwUpdate(parameters.data(), state, settings, adamwStep(settings, 1, 5.0f), 0, PARAMETER_COUNT, gradients.data(), 1.0f);
     EXPECT_EQ(parameters.data()[featureWeight], FEATURE_LIMIT);
     EXPECT_EQ(parameters.data()[featureBias], FEATURE_LIMIT);
     EXPECT_EQ(parameters.data()[outputWeight], OUTPUT_LIMIT);
@@ -201,7 +201,7 @@ TEST(AdamW, ClipsToTheNetsLimitsAndDecaysOnlyWeights) {
     ParameterArray still;
     AdamWState fresh;
     parameters.data()[featureWeight] = parameters.data()[featureBias] = 1.0f;
-    adamwUpdate(parameters.data(), still.data(), fresh, settings, 0, PARAMETER_COUNT, 1, 0.1f);
+    adamwUpdate(parameters.data(), fresh, settings, adamwStep(settings, 1, 0.1f), 0, PARAMETER_COUNT, still.data(), 1.0f);
     EXPECT_FLOAT_EQ(parameters.data()[featureWeight], 0.95f);
     EXPECT_FLOAT_EQ(parameters.data()[featureBias], 1.0f);
 }
@@ -217,13 +217,24 @@ TEST(Trainer, LossFallsOnGeneratedGames) {
     EXPECT_LT(validationAfter, 0.85 * validationBefore) << validationBefore << " -> " << validationAfter;
 }
 
-// Several threads split every batch the same way each time: the same thread count, the same net.
-TEST(Trainer, ThreadsGiveRepeatableResults) {
-    SmallRun first, second;
-    first.settings.threads = second.settings.threads = 3;
-    first.train(1);
-    second.train(1);
-    EXPECT_EQ(0, std::memcmp(first.state.parameters.data(), second.state.parameters.data(), PARAMETER_COUNT * sizeof(float)));
+// Every sum runs over the positions in the same order whatever the threads: one thread, three
+// (uneven bands of columns) and seven give the same net and the same losses, run after run, also
+// with batches of several chunks.
+TEST(Trainer, ThreadCountDoesNotChangeTheNet) {
+    for (int batch : {128, 9000}) {
+        SmallRun one;
+        one.settings.batchSize = batch;
+        one.train(1);
+        for (int threads : {3, 3, 7}) {
+            SmallRun run;
+            run.settings.batchSize = batch;
+            run.settings.threads = threads;
+            run.train(1);
+            EXPECT_EQ(0, std::memcmp(one.state.parameters.data(), run.state.parameters.data(), PARAMETER_COUNT * sizeof(float)))
+                << threads << " threads, batch " << batch;
+            EXPECT_EQ(one.validationLoss(), run.validationLoss()) << threads << " threads, batch " << batch;
+        }
+    }
 }
 
 // The exported file, loaded by the engine, evaluates every held-out position as the float model

@@ -22,21 +22,26 @@ constexpr Block Blocks[] = {
 
 }  // namespace
 
-void adamwUpdate(float* parameters, const float* gradients, AdamWState& state, const AdamWSettings& settings,
-                 size_t begin, size_t end, uint64_t step, float rate) {
+AdamWStep adamwStep(const AdamWSettings& settings, uint64_t step, float rate) {
+    return {rate, 1.0f / (1.0f - std::pow(settings.beta1, float(step))),
+            1.0f / (1.0f - std::pow(settings.beta2, float(step)))};
+}
+
+void adamwUpdate(float* parameters, AdamWState& state, const AdamWSettings& settings, const AdamWStep& step,
+                 size_t begin, size_t count, const float* gradientSums, float gradientScale) {
     float* first = state.firstMoment.data();
     float* second = state.secondMoment.data();
-    const float firstCorrection = 1.0f / (1.0f - std::pow(settings.beta1, float(step)));
-    const float secondCorrection = 1.0f / (1.0f - std::pow(settings.beta2, float(step)));
+    const size_t end = begin + count;
     for (const Block& block : Blocks) {
         size_t from = std::max(begin, block.begin), to = std::min(end, block.end);
-        const float decay = block.decays ? 1.0f - rate * settings.weightDecay : 1.0f;
+        const float decay = block.decays ? 1.0f - step.rate * settings.weightDecay : 1.0f;
         for (size_t j = from; j < to; j++) {
-            float g = gradients[j];
+            float g = gradientSums[j - begin] * gradientScale;
             first[j] = settings.beta1 * first[j] + (1.0f - settings.beta1) * g;
             second[j] = settings.beta2 * second[j] + (1.0f - settings.beta2) * g * g;
-            float update = first[j] * firstCorrection / (std::sqrt(second[j] * secondCorrection) + settings.epsilon);
-            float value = parameters[j] * decay - rate * update;
+            float update =
+                first[j] * step.firstCorrection / (std::sqrt(second[j] * step.secondCorrection) + settings.epsilon);
+            float value = parameters[j] * decay - step.rate * update;
             parameters[j] = std::min(std::max(value, -block.limit), block.limit);
         }
     }

@@ -20,7 +20,17 @@ struct AdamWState {
     uint64_t steps = 0;  // updates made so far
 };
 
-// One update of parameters [begin, end) with the mean gradient `gradients` as the `step`-th update
-// (counting from 1), at learning rate `rate`; each weight is clipped to its limit afterwards.
-void adamwUpdate(float* parameters, const float* gradients, AdamWState& state, const AdamWSettings& settings,
-                 size_t begin, size_t end, uint64_t step, float rate);
+// The factors of the `step`-th update (counting from 1) at learning rate `rate`, shared by every
+// parameter.
+struct AdamWStep {
+    float rate;
+    float firstCorrection;
+    float secondCorrection;
+};
+AdamWStep adamwStep(const AdamWSettings& settings, uint64_t step, float rate);
+
+// Updates parameters [begin, begin + count) with the gradients gradientSums[0 .. count) times
+// `gradientScale` (a batch's sums and one over its size); each weight is clipped to its limit
+// afterwards.
+void adamwUpdate(float* parameters, AdamWState& state, const AdamWSettings& settings, const AdamWStep& step,
+                 size_t begin, size_t count, const float* gradientSums, float gradientScale);

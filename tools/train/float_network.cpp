@@ -41,6 +41,7 @@ typedef float Lanes __attribute__((vector_size(32), aligned(32), __may_alias__))
 constexpr int LANES = 8;
 constexpr int VECTORS = HIDDEN / LANES;
 constexpr int BLOCK = 8;
+static_assert(COLUMN_GROUP == LANES, "a column group is one vector");
 static_assert(HIDDEN % (LANES * BLOCK) == 0, "the hidden layer is a whole number of register blocks");
 
 inline const Lanes* lanesAt(const float* p) { return reinterpret_cast<const Lanes*>(p); }
@@ -69,20 +70,6 @@ void accumulate(const float* parameters, const uint16_t* features, int count, fl
     }
 }
 
-// Adds `delta` to the gradient rows of one perspective's inputs.
-void scatter(const float* delta, const uint16_t* features, int count, float* gradients) {
-    for (int block = 0; block < VECTORS; block += BLOCK) {
-        Lanes d[BLOCK];
-#pragma GCC unroll 8
-        for (int k = 0; k < BLOCK; k++) d[k] = lanesAt(delta)[block + k];
-        for (int n = 0; n < count; n++) {
-            Lanes* row = lanesAt(gradients + size_t(features[n]) * HIDDEN) + block;
-#pragma GCC unroll 8
-            for (int k = 0; k < BLOCK; k++) row[k] += d[k];
-        }
-    }
-}
-
 }  // namespace
 
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden) {
@@ -103,28 +90,34 @@ float forwardPass(const float* parameters, const TrainingSample& sample, HiddenL
     return sum;
 }
 
-void addGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
-                 float outputGradient, float* gradients) {
-    const int bucket = nnueOutputBucket(sample.featureCount);
-    const Lanes* weights = lanesAt(parameters + outputWeightsAt(bucket));
-    Lanes* weightGradients = lanesAt(gradients + outputWeightsAt(bucket));
-    Lanes* biasGradients = lanesAt(gradients + FEATURE_BIAS_AT);
-    gradients[outputBiasAt(bucket)] += outputGradient;
+void addColumnGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
+                       float outputGradient, int first, int width, float* band) {
+    const int bucket = nnueOutputBucket(sample.featureCount), groups = width / LANES;
+    const size_t headRow = outputWeightsAt(bucket) / HIDDEN;
     alignas(64) float delta[2][HIDDEN];
     const Lanes zero = {}, one = zero + 1.0f, g = zero + outputGradient;
     for (int p = 0; p < 2; p++) {
-        const Lanes* accumulator = lanesAt(hidden.accumulator[p]);
-        for (int v = 0; v < VECTORS; v++) {
+        const Lanes* accumulator = lanesAt(hidden.accumulator[p] + first);
+        const Lanes* weights = lanesAt(parameters + (headRow + p) * HIDDEN + first);
+        Lanes* weightGradients = lanesAt(band + (headRow + p) * width);
+        for (int v = 0; v < groups; v++) {
             Lanes x = accumulator[v], a = clipped(x);
-            weightGradients[p * VECTORS + v] += g * a * a;
+            weightGradients[v] += g * a * a;
             // d/dx clamp(x, 0, 1)^2 is 2x inside the line and 0 outside.
-            Lanes slope = 2.0f * a * g * weights[p * VECTORS + v];
+            Lanes slope = 2.0f * a * g * weights[v];
             lanesAt(delta[p])[v] = x < one ? slope : zero;
         }
     }
-    for (int v = 0; v < VECTORS; v++) biasGradients[v] += lanesAt(delta[0])[v] + lanesAt(delta[1])[v];
-    scatter(delta[0], sample.ours, sample.featureCount, gradients);
-    scatter(delta[1], sample.theirs, sample.featureCount, gradients);
+    Lanes* biasGradients = lanesAt(band + FEATURE_BIAS_AT / HIDDEN * width);
+    for (int v = 0; v < groups; v++) biasGradients[v] += lanesAt(delta[0])[v] + lanesAt(delta[1])[v];
+    for (int p = 0; p < 2; p++) {
+        const uint16_t* features = p == 0 ? sample.ours : sample.theirs;
+        const Lanes* d = lanesAt(delta[p]);
+        for (int n = 0; n < sample.featureCount; n++) {
+            Lanes* row = lanesAt(band + size_t(features[n]) * width);
+            for (int v = 0; v < groups; v++) row[v] += d[v];
+        }
+    }
 }
 
 SampleLoss sampleLoss(float output, float target, float scale) {

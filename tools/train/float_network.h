@@ -55,10 +55,19 @@ struct HiddenLayer {
 // count, leaving the hidden layer in `hidden`.
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden);
 
-// Adds the gradient of the sample's loss to `gradients` (the shared layer and the sample's head),
-// given dLoss/dOutput and its forward pass.
-void addGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
-                 float outputGradient, float* gradients);
+// Up to the output biases the flat array is a matrix of HIDDEN columns: the feature rows, the
+// feature bias and two rows an output head (side to move's half first). A training thread owns a
+// band of its columns, in groups of COLUMN_GROUP (one vector).
+constexpr size_t COLUMN_ROWS = OUTPUT_BIAS_AT / HIDDEN;
+static_assert(COLUMN_ROWS * HIDDEN == OUTPUT_BIAS_AT && OUTPUT_WEIGHTS_AT % HIDDEN == 0);
+constexpr int COLUMN_GROUP = 8;
+
+// Adds the gradient of a sample's loss over hidden columns [first, first + width) to `band`,
+// COLUMN_ROWS rows of `width` values (row r for parameters r * HIDDEN + first onwards), given its
+// forward pass and dLoss/dOutput; first and width are whole column groups. The output bias is
+// the caller's.
+void addColumnGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
+                       float outputGradient, int first, int width, float* band);
 
 // The sample's loss, the squared difference of the expected results, and its derivative by the
 // output (in units of NNUE_SCALE).

@@ -29,13 +29,14 @@ struct LossReport {
 // Called on one worker after each batch with the number of records handled so far this epoch.
 using ProgressHook = std::function<void(uint64_t done)>;
 
-// Trains on the records numbered by `order`, in that order, one AdamW update a batch; each
-// thread sums the gradients of its share of the batch in a buffer of its own, and the threads
-// then add the buffers up and update one slice of the parameters each. The loss is measured
-// before each update. Results depend on the thread count, not on timing.
+// Trains on the records numbered by `order`, in that order, one AdamW update a batch; the loss
+// is measured before each update. The threads share out the forward passes and then the hidden
+// columns, and every sum runs over the positions in the same order, so the net depends on
+// neither the thread count nor timing.
 LossReport trainEpoch(TrainingState& state, const RecordCollection& records, const std::vector<uint32_t>& order,
                       const TrainingSettings& settings, const ProgressHook& progress);
 
-// The mean loss of the network over the records numbered by `indices`.
+// The mean loss of the network over the records numbered by `indices`, the same on any number of
+// threads.
 LossReport measureLoss(const float* parameters, const RecordCollection& records, const std::vector<uint32_t>& indices,
                        const TrainingSettings& settings);
