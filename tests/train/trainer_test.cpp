@@ -218,8 +218,8 @@ TEST(Trainer, LossFallsOnGeneratedGames) {
 }
 
 // Every sum runs over the positions in the same order whatever the threads: one thread, three
-// (uneven bands of columns) and seven give the same net and the same losses, run after run, also
-// with batches of several chunks.
+// and seven give the same net and the same losses, run after run, with batches of one forward
+// block and of many.
 TEST(Trainer, ThreadCountDoesNotChangeTheNet) {
     for (int batch : {128, 9000}) {
         SmallRun one;

@@ -8,6 +8,10 @@
 
 #include "board/xorshift.h"
 
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 ParameterArray::ParameterArray() {
     values = static_cast<float*>(std::aligned_alloc(64, PARAMETER_SLOTS * sizeof(float)));
     if (!values) std::abort();
@@ -41,7 +45,7 @@ typedef float Lanes __attribute__((vector_size(32), aligned(32), __may_alias__))
 constexpr int LANES = 8;
 constexpr int VECTORS = HIDDEN / LANES;
 constexpr int BLOCK = 8;
-static_assert(COLUMN_GROUP == LANES, "a column group is one vector");
+static_assert(COLUMN_GROUP % LANES == 0, "a column group is whole vectors");
 static_assert(HIDDEN % (LANES * BLOCK) == 0, "the hidden layer is a whole number of register blocks");
 
 inline const Lanes* lanesAt(const float* p) { return reinterpret_cast<const Lanes*>(p); }
@@ -90,33 +94,48 @@ float forwardPass(const float* parameters, const TrainingSample& sample, HiddenL
     return sum;
 }
 
-void addColumnGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
-                       float outputGradient, int first, int width, float* band) {
-    const int bucket = nnueOutputBucket(sample.featureCount), groups = width / LANES;
-    const size_t headRow = outputWeightsAt(bucket) / HIDDEN;
-    alignas(64) float delta[2][HIDDEN];
-    const Lanes zero = {}, one = zero + 1.0f, g = zero + outputGradient;
+void copyColumnGroup(const HiddenLayer& hidden, int group, ColumnGroupHidden& out) {
     for (int p = 0; p < 2; p++) {
-        const Lanes* accumulator = lanesAt(hidden.accumulator[p] + first);
+        const float* from = hidden.accumulator[p] + group * COLUMN_GROUP;
+#if defined(__AVX__)
+        // Read again only after the whole batch's forward passes: past the caches.
+        for (int i = 0; i < COLUMN_GROUP; i += 8) _mm256_stream_ps(out.values[p] + i, _mm256_load_ps(from + i));
+#else
+        std::memcpy(out.values[p], from, sizeof out.values[p]);
+#endif
+    }
+}
+
+void addColumnGroupGradient(const float* parameters, const TrainingSample& sample, const ColumnGroupHidden& hidden,
+                            float outputGradient, int first, float* sums) {
+    constexpr int V = COLUMN_GROUP / LANES;
+    const size_t headRow = outputWeightsAt(nnueOutputBucket(sample.featureCount)) / HIDDEN;
+    Lanes* rows = lanesAt(sums);
+    const Lanes zero = {}, one = zero + 1.0f, g = zero + outputGradient;
+    Lanes delta[2][V];
+    for (int p = 0; p < 2; p++) {
+        const Lanes* accumulator = lanesAt(hidden.values[p]);
         const Lanes* weights = lanesAt(parameters + (headRow + p) * HIDDEN + first);
-        Lanes* weightGradients = lanesAt(band + (headRow + p) * width);
-        for (int v = 0; v < groups; v++) {
+#pragma GCC unroll 8
+        for (int v = 0; v < V; v++) {
             Lanes x = accumulator[v], a = clipped(x);
-            weightGradients[v] += g * a * a;
+            rows[(headRow + p) * V + v] += g * a * a;
             // d/dx clamp(x, 0, 1)^2 is 2x inside the line and 0 outside.
             Lanes slope = 2.0f * a * g * weights[v];
-            lanesAt(delta[p])[v] = x < one ? slope : zero;
+            delta[p][v] = x < one ? slope : zero;
         }
     }
-    Lanes* biasGradients = lanesAt(band + FEATURE_BIAS_AT / HIDDEN * width);
-    for (int v = 0; v < groups; v++) biasGradients[v] += lanesAt(delta[0])[v] + lanesAt(delta[1])[v];
-    for (int p = 0; p < 2; p++) {
-        const uint16_t* features = p == 0 ? sample.ours : sample.theirs;
-        const Lanes* d = lanesAt(delta[p]);
-        for (int n = 0; n < sample.featureCount; n++) {
-            Lanes* row = lanesAt(band + size_t(features[n]) * width);
-            for (int v = 0; v < groups; v++) row[v] += d[v];
-        }
+#pragma GCC unroll 8
+    for (int v = 0; v < V; v++) rows[FEATURE_BIAS_AT / HIDDEN * V + v] += delta[0][v] + delta[1][v];
+    for (int n = 0; n < sample.featureCount; n++) {
+        Lanes* row = rows + size_t(sample.ours[n]) * V;
+#pragma GCC unroll 8
+        for (int v = 0; v < V; v++) row[v] += delta[0][v];
+    }
+    for (int n = 0; n < sample.featureCount; n++) {
+        Lanes* row = rows + size_t(sample.theirs[n]) * V;
+#pragma GCC unroll 8
+        for (int v = 0; v < V; v++) row[v] += delta[1][v];
     }
 }
 

@@ -56,18 +56,25 @@ struct HiddenLayer {
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden);
 
 // Up to the output biases the flat array is a matrix of HIDDEN columns: the feature rows, the
-// feature bias and two rows an output head (side to move's half first). A training thread owns a
-// band of its columns, in groups of COLUMN_GROUP (one vector).
+// feature bias and two rows an output head (side to move's half first). Its gradient is summed
+// in groups of COLUMN_GROUP columns (four vectors), each group's apart.
 constexpr size_t COLUMN_ROWS = OUTPUT_BIAS_AT / HIDDEN;
 static_assert(COLUMN_ROWS * HIDDEN == OUTPUT_BIAS_AT && OUTPUT_WEIGHTS_AT % HIDDEN == 0);
-constexpr int COLUMN_GROUP = 8;
+constexpr int COLUMN_GROUP = 32;
+constexpr int COLUMN_GROUPS = HIDDEN / COLUMN_GROUP;
 
-// Adds the gradient of a sample's loss over hidden columns [first, first + width) to `band`,
-// COLUMN_ROWS rows of `width` values (row r for parameters r * HIDDEN + first onwards), given its
-// forward pass and dLoss/dOutput; first and width are whole column groups. The output bias is
-// the caller's.
-void addColumnGradient(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden,
-                       float outputGradient, int first, int width, float* band);
+// The hidden layer of one sample over a column group: the side to move's COLUMN_GROUP values,
+// then the other side's.
+struct alignas(64) ColumnGroupHidden {
+    float values[2][COLUMN_GROUP];
+};
+void copyColumnGroup(const HiddenLayer& hidden, int group, ColumnGroupHidden& out);
+
+// Adds the gradient of a sample's loss over hidden columns [first, first + COLUMN_GROUP) to
+// `sums`, COLUMN_ROWS rows of COLUMN_GROUP values (row r for parameters r * HIDDEN + first
+// onwards), given its hidden layer there and dLoss/dOutput. The output bias is the caller's.
+void addColumnGroupGradient(const float* parameters, const TrainingSample& sample, const ColumnGroupHidden& hidden,
+                            float outputGradient, int first, float* sums);
 
 // The sample's loss, the squared difference of the expected results, and its derivative by the
 // output (in units of NNUE_SCALE).

@@ -1,12 +1,15 @@
-// The training threads. A batch goes in chunks: the threads share out a chunk's positions for the
-// forward passes, then each adds the chunk's gradient over a band of hidden columns of its own,
-// position by position in batch order, and after the last chunk updates its band. The input
-// layer's gradient is sparse (a position touches some 50 of 1536 rows), so a thread's band, not
-// a copy of the whole gradient, is what it writes to, and nothing is summed across threads.
+// The training threads. A batch is two rounds of work units, taken by whichever thread is free:
+// the forward passes of blocks of positions, then the gradient of the whole batch over one group
+// of hidden columns at a time, each group's sums apart, added position by position in batch order
+// and applied to that group at once. The input layer's gradient is sparse (a position touches some
+// 50 of 1536 rows), so no thread keeps a copy of the whole gradient and nothing is summed across
+// threads; a round ends when its last unit is done, not when the last thread arrives, so a thread
+// the system holds back costs one unit, not the batch.
 #include "train/training_loop.h"
 
 #include <algorithm>
-#include <barrier>
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "train/float_network.h"
@@ -14,13 +17,17 @@
 namespace {
 
 constexpr uint64_t PREFETCH_DISTANCE = 16;
-// A chunk's hidden layers are kept from the forward pass for the gradient: this much of them
-// stays in the last-level cache between the two.
-constexpr size_t CHUNK_BYTES = size_t(8) << 20;
+// Positions a forward unit takes.
+constexpr uint64_t FORWARD_BLOCK = 256;
+// Each column group's gradient is summed in this many parts of the batch's positions, so that
+// there are gradient units enough for every thread; the parts are added in order when the last
+// is done.
+constexpr int GRADIENT_PARTS = std::max(1, 64 / COLUMN_GROUPS);
+constexpr int GRADIENT_UNITS = COLUMN_GROUPS * GRADIENT_PARTS;
 // Losses are summed in blocks of this many positions, then the blocks in order.
 constexpr uint64_t LOSS_BLOCK = 4096;
 
-// One position of a chunk: its inputs and what its forward pass gave.
+// One position of the batch: its inputs and what its forward pass gave.
 struct Slot {
     TrainingSample sample;
     float outputGradient;
@@ -28,27 +35,9 @@ struct Slot {
     bool used;
 };
 
-// COLUMN_GROUP floats on a vector's alignment, the unit of a band's storage.
-struct alignas(32) ColumnGroup {
+// The gradient sums of one column group, COLUMN_ROWS rows of COLUMN_GROUP values.
+struct alignas(32) ColumnGroupRow {
     float values[COLUMN_GROUP];
-};
-
-// A thread's hidden columns [first, first + width) and the gradient sums of the current batch over
-// them (COLUMN_ROWS rows of width), on their own cache lines.
-struct ColumnBand {
-    int first = 0;
-    int width = 0;
-    std::vector<ColumnGroup> sums;
-    float* gradient() { return sums.empty() ? nullptr : sums.data()->values; }
-};
-
-// What thread 0 adds up over every position in batch order: the loss, the counts and the output
-// biases' gradient.
-struct EpochTotals {
-    double loss = 0;
-    uint64_t used = 0;
-    uint64_t skipped = 0;
-    float outputBiasSums[NNUE_OUTPUT_BUCKETS] = {};
 };
 
 struct EpochWork {
@@ -57,14 +46,21 @@ struct EpochWork {
     const std::vector<uint32_t>& order;
     const TrainingSettings& settings;
     const ProgressHook& progress;
-    int threads;
     uint64_t firstStep;  // the optimiser's update count when the epoch began
-    uint64_t chunkSize;
+    uint64_t batchSize;
+    uint64_t batches;
+    uint64_t forwardUnits;   // a batch's forward units; the gradient units follow them
+    uint64_t unitsPerBatch;  // forward units, the gradient units and one for the output biases
     std::vector<Slot> slots;
-    std::vector<HiddenLayer> hidden;
-    std::vector<ColumnBand> bands;  // one a thread
-    EpochTotals totals;
-    std::barrier<> sync;
+    std::vector<ColumnGroupHidden> hidden;  // column group g's of every position at g * batchSize
+    std::vector<uint64_t> usedByUnit;        // positions each forward unit of the batch used
+    std::vector<ColumnGroupRow> groupSums;   // part p of column group g at (p * COLUMN_GROUPS + g) * COLUMN_ROWS
+    std::unique_ptr<std::atomic<int>[]> partsDone;  // a column group's parts summed this batch
+    double loss = 0;
+    uint64_t used = 0;
+    uint64_t skipped = 0;
+    std::atomic<uint64_t> nextUnit{0};
+    std::atomic<uint64_t> unitsDone{0};
 };
 
 uint64_t batchSizeOf(const TrainingSettings& settings) { return static_cast<uint64_t>(std::max(1, settings.batchSize)); }
@@ -86,95 +82,134 @@ bool mirrorsThisEpoch(const EpochWork& work, uint32_t number) {
     return (h >> 40) & 1;
 }
 
-// Forward passes and losses of records order[chunkBegin + begin, chunkBegin + end) into the
-// chunk's slots begin .. end.
-void forwardShare(EpochWork& work, uint64_t chunkBegin, uint64_t begin, uint64_t end) {
+// Batch b's positions [begin, end) of the epoch's order.
+void batchRange(const EpochWork& work, uint64_t b, uint64_t& begin, uint64_t& end) {
+    begin = b * work.batchSize;
+    end = std::min<uint64_t>(work.order.size(), begin + work.batchSize);
+}
+
+// Forward passes and losses of the batch's positions [begin, end) into their slots.
+void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
+    uint64_t batchBegin, batchEnd;
+    batchRange(work, b, batchBegin, batchEnd);
+    const uint64_t begin = std::min(batchEnd, batchBegin + unit * FORWARD_BLOCK);
+    const uint64_t end = std::min(batchEnd, begin + FORWARD_BLOCK);
     const float* parameters = work.state.parameters.data();
     const TargetBlend& blend = work.settings.blend;
-    const uint64_t last = std::min<uint64_t>(work.order.size(), chunkBegin + end);
-    for (uint64_t s = begin; s < end; s++) {
-        uint64_t i = chunkBegin + s;
+    HiddenLayer hidden;
+    uint64_t used = 0;
+    for (uint64_t i = begin; i < end; i++) {
         // The records are read in shuffled order: ask for one a few samples ahead.
-        if (i + PREFETCH_DISTANCE < last) __builtin_prefetch(&recordAt(work.records, work.order[i + PREFETCH_DISTANCE]));
+        if (i + PREFETCH_DISTANCE < end) __builtin_prefetch(&recordAt(work.records, work.order[i + PREFETCH_DISTANCE]));
         uint32_t number = work.order[i];
-        Slot& slot = work.slots[s];
+        Slot& slot = work.slots[i - batchBegin];
         slot.used = sampleFromRecord(recordAt(work.records, number), blend, slot.sample,
                                      work.settings.mirror && mirrorsThisEpoch(work, number));
         if (!slot.used) continue;
-        SampleLoss loss = sampleLoss(forwardPass(parameters, slot.sample, work.hidden[s]), slot.sample.target, blend.scale);
+        SampleLoss loss = sampleLoss(forwardPass(parameters, slot.sample, hidden), slot.sample.target, blend.scale);
+        // Kept by column group, so that each group's gradient unit reads its own values in a row.
+        for (int group = 0; group < COLUMN_GROUPS; group++)
+            copyColumnGroup(hidden, group, work.hidden[group * work.batchSize + (i - batchBegin)]);
         slot.outputGradient = loss.outputGradient;
         slot.loss = loss.loss;
+        used++;
     }
+    work.usedByUnit[unit] = used;
 }
 
-// Adds the gradient of the chunk's first `count` slots over thread t's band, and thread 0 adds
-// up the totals; returns the positions used.
-uint64_t addChunkGradient(EpochWork& work, int t, uint64_t count) {
-    ColumnBand& band = work.bands[t];
-    const float* parameters = work.state.parameters.data();
-    uint64_t used = 0;
+// The update of the batch's `step`: the AdamW factors and one over the positions used.
+struct BatchUpdate {
+    AdamWStep factors;
+    float inverse;
+};
+
+BatchUpdate batchUpdate(const EpochWork& work, uint64_t b, uint64_t used) {
+    uint64_t step = work.state.optimiser.steps + b + 1;
+    return {adamwStep(work.settings.optimiser, step, learningRate(work.settings.schedule, step)), 1.0f / float(used)};
+}
+
+float* groupSumsOf(EpochWork& work, int part, int group) {
+    return work.groupSums[(size_t(part) * COLUMN_GROUPS + group) * COLUMN_ROWS].values;
+}
+
+// Adds a part of the batch's gradient over a column group; the last part done of the group adds
+// the parts up in order, updates the group and clears the sums.
+void gradientUnit(EpochWork& work, uint64_t b, int unit, uint64_t count, uint64_t used) {
+    const int group = unit / GRADIENT_PARTS, part = unit % GRADIENT_PARTS;
+    float* parameters = work.state.parameters.data();
+    float* sums = groupSumsOf(work, part, group);
+    const int first = group * COLUMN_GROUP;
+    const ColumnGroupHidden* hidden = &work.hidden[size_t(group) * work.batchSize];
+    for (uint64_t s = count * part / GRADIENT_PARTS; s < count * (part + 1) / GRADIENT_PARTS; s++) {
+        const Slot& slot = work.slots[s];
+        if (slot.used) addColumnGroupGradient(parameters, slot.sample, hidden[s], slot.outputGradient, first, sums);
+    }
+    if (work.partsDone[group].fetch_add(1, std::memory_order_acq_rel) + 1 < GRADIENT_PARTS) return;
+    work.partsDone[group].store(0, std::memory_order_relaxed);
+    constexpr size_t values = COLUMN_ROWS * COLUMN_GROUP;
+    float* total = groupSumsOf(work, 0, group);
+    for (int p = 1; p < GRADIENT_PARTS; p++) {
+        float* other = groupSumsOf(work, p, group);
+        for (size_t j = 0; j < values; j++) total[j] += other[j];
+        std::fill(other, other + values, 0.0f);
+    }
+    if (used) {
+        const BatchUpdate update = batchUpdate(work, b, used);
+        for (size_t row = 0; row < COLUMN_ROWS; row++)
+            adamwUpdate(parameters, work.state.optimiser, work.settings.optimiser, update.factors, row * HIDDEN + first,
+                        COLUMN_GROUP, total + row * COLUMN_GROUP, update.inverse);
+    }
+    std::fill(total, total + values, 0.0f);
+}
+
+// The batch's loss and counts, and the gradient and update of the output biases, in batch order.
+void outputBiasUnit(EpochWork& work, uint64_t b, uint64_t count, uint64_t used) {
+    float sums[NNUE_OUTPUT_BUCKETS] = {};
     for (uint64_t s = 0; s < count; s++) {
         const Slot& slot = work.slots[s];
         if (!slot.used) continue;
-        used++;
-        if (band.width) {
-            if (s + 2 < count)
-                for (int p = 0; p < 2; p++)
-                    for (int c = 0; c < band.width; c += 64 / sizeof(float))
-                        __builtin_prefetch(&work.hidden[s + 2].accumulator[p][band.first + c]);
-            addColumnGradient(parameters, slot.sample, work.hidden[s], slot.outputGradient, band.first, band.width,
-                              band.gradient());
-        }
-        if (t == 0) {
-            work.totals.loss += slot.loss;
-            work.totals.outputBiasSums[nnueOutputBucket(slot.sample.featureCount)] += slot.outputGradient;
-        }
+        work.loss += slot.loss;
+        sums[nnueOutputBucket(slot.sample.featureCount)] += slot.outputGradient;
     }
-    if (t == 0) {
-        work.totals.used += used;
-        work.totals.skipped += count - used;
-    }
-    return used;
+    work.used += used;
+    work.skipped += count - used;
+    if (used == 0) return;
+    const BatchUpdate update = batchUpdate(work, b, used);
+    adamwUpdate(work.state.parameters.data(), work.state.optimiser, work.settings.optimiser, update.factors,
+                OUTPUT_BIAS_AT, NNUE_OUTPUT_BUCKETS, sums, update.inverse);
 }
 
-// Updates thread t's band of the parameters with the batch's gradient (thread 0 also the output
-// biases) and clears the sums for the next batch.
-void updateBand(EpochWork& work, int t, uint64_t step, uint64_t batchUsed) {
-    ColumnBand& band = work.bands[t];
-    if (batchUsed == 0) return;
-    const AdamWStep factors = adamwStep(work.settings.optimiser, step, learningRate(work.settings.schedule, step));
-    const float inverse = 1.0f / float(batchUsed);
-    float* parameters = work.state.parameters.data();
-    float* sums = band.gradient();
-    for (size_t row = 0; band.width && row < COLUMN_ROWS; row++)
-        adamwUpdate(parameters, work.state.optimiser, work.settings.optimiser, factors, row * HIDDEN + band.first,
-                    band.width, sums + row * band.width, inverse);
-    std::fill(band.sums.begin(), band.sums.end(), ColumnGroup{});
-    if (t == 0) {
-        float* biasSums = work.totals.outputBiasSums;
-        adamwUpdate(parameters, work.state.optimiser, work.settings.optimiser, factors, OUTPUT_BIAS_AT,
-                    NNUE_OUTPUT_BUCKETS, biasSums, inverse);
-        std::fill(biasSums, biasSums + NNUE_OUTPUT_BUCKETS, 0.0f);
-    }
+// Waits until the first `count` units of the epoch are done.
+void waitForUnits(EpochWork& work, uint64_t count) {
+    for (uint64_t done; (done = work.unitsDone.load(std::memory_order_acquire)) < count;)
+        work.unitsDone.wait(done, std::memory_order_acquire);
 }
 
-void epochWorker(EpochWork& work, int t) {
-    const uint64_t count = work.order.size(), batch = batchSizeOf(work.settings);
-    const uint64_t batches = (count + batch - 1) / batch;
-    for (uint64_t b = 0; b < batches; b++) {
-        const uint64_t batchBegin = b * batch, batchEnd = std::min(count, batchBegin + batch);
-        uint64_t batchUsed = 0;
-        for (uint64_t chunkBegin = batchBegin; chunkBegin < batchEnd; chunkBegin += work.chunkSize) {
-            const uint64_t chunkCount = std::min(work.chunkSize, batchEnd - chunkBegin);
-            uint64_t begin, end;
-            shareOf(chunkCount, t, work.threads, 1, begin, end);
-            forwardShare(work, chunkBegin, begin, end);
-            work.sync.arrive_and_wait();
-            batchUsed += addChunkGradient(work, t, chunkCount);
-            if (chunkBegin + chunkCount == batchEnd) updateBand(work, t, work.state.optimiser.steps + b + 1, batchUsed);
-            work.sync.arrive_and_wait();
+// Takes units in order until none is left. A unit waits for the round before its own: a batch's
+// gradient units for its forward units, its forward units for the previous batch's update.
+void epochWorker(EpochWork& work) {
+    const uint64_t total = work.batches * work.unitsPerBatch;
+    for (uint64_t unit; (unit = work.nextUnit.fetch_add(1, std::memory_order_relaxed)) < total;) {
+        const uint64_t b = unit / work.unitsPerBatch, k = unit % work.unitsPerBatch;
+        if (k < work.forwardUnits) {
+            waitForUnits(work, b * work.unitsPerBatch);
+            forwardUnit(work, b, k);
+        } else {
+            waitForUnits(work, b * work.unitsPerBatch + work.forwardUnits);
+            uint64_t batchBegin, batchEnd, used = 0;
+            batchRange(work, b, batchBegin, batchEnd);
+            for (uint64_t f = 0; f < work.forwardUnits; f++) used += work.usedByUnit[f];
+            const uint64_t count = batchEnd - batchBegin, gradient = k - work.forwardUnits;
+            if (gradient < GRADIENT_UNITS) {
+                gradientUnit(work, b, static_cast<int>(gradient), count, used);
+            } else {
+                outputBiasUnit(work, b, count, used);
+                // Units of the next batch wait for this one, so no two calls overlap.
+                if (work.progress) work.progress(batchEnd);
+            }
         }
-        if (t == 0 && work.progress) work.progress(batchEnd);
+        work.unitsDone.fetch_add(1, std::memory_order_release);
+        work.unitsDone.notify_all();
     }
 }
 
@@ -183,28 +218,22 @@ void epochWorker(EpochWork& work, int t) {
 LossReport trainEpoch(TrainingState& state, const RecordCollection& records, const std::vector<uint32_t>& order,
                       const TrainingSettings& settings, const ProgressHook& progress) {
     const int threads = std::max(1, settings.threads);
-    const uint64_t batch = batchSizeOf(settings);
-    const uint64_t chunkSize = std::min(batch, std::max<uint64_t>(64, CHUNK_BYTES / sizeof(HiddenLayer)));
-    EpochWork work{state, records, order, settings, progress, threads, state.optimiser.steps, chunkSize,
-                   std::vector<Slot>(chunkSize), std::vector<HiddenLayer>(chunkSize), std::vector<ColumnBand>(threads),
-                   EpochTotals{}, std::barrier<>(threads)};
-    for (int t = 0; t < threads; t++) {
-        uint64_t begin, end;
-        shareOf(HIDDEN, t, threads, COLUMN_GROUP, begin, end);
-        ColumnBand& band = work.bands[t];
-        band.first = static_cast<int>(begin);
-        band.width = static_cast<int>(end - begin);
-        band.sums.resize(COLUMN_ROWS * band.width / COLUMN_GROUP);
-    }
+    const uint64_t batch = std::min<uint64_t>(batchSizeOf(settings), std::max<size_t>(1, order.size()));
+    const uint64_t forwardUnits = (batch + FORWARD_BLOCK - 1) / FORWARD_BLOCK;
+    EpochWork work{state, records, order, settings, progress, state.optimiser.steps, batch,
+                   (order.size() + batch - 1) / batch, forwardUnits, forwardUnits + GRADIENT_UNITS + 1,
+                   std::vector<Slot>(batch), std::vector<ColumnGroupHidden>(batch * COLUMN_GROUPS), std::vector<uint64_t>(forwardUnits),
+                   std::vector<ColumnGroupRow>(COLUMN_ROWS * GRADIENT_UNITS),
+                   std::make_unique<std::atomic<int>[]>(COLUMN_GROUPS)};
     std::vector<std::thread> workers;
-    for (int t = 1; t < threads; t++) workers.emplace_back(epochWorker, std::ref(work), t);
-    epochWorker(work, 0);
+    for (int t = 1; t < threads; t++) workers.emplace_back(epochWorker, std::ref(work));
+    epochWorker(work);
     for (std::thread& worker : workers) worker.join();
-    state.optimiser.steps += (order.size() + batch - 1) / batch;
+    state.optimiser.steps += work.batches;
     LossReport report;
-    report.positions = work.totals.used;
-    report.skipped = work.totals.skipped;
-    report.loss = report.positions ? work.totals.loss / double(report.positions) : 0;
+    report.positions = work.used;
+    report.skipped = work.skipped;
+    report.loss = report.positions ? work.loss / double(report.positions) : 0;
     return report;
 }
 

@@ -12,7 +12,15 @@
 // NNUE_HIDDEN neurons per perspective, activated by the squared clipped line, then one of
 // NNUE_OUTPUT_BUCKETS output heads, chosen by the number of pieces on the board.
 constexpr int NNUE_INPUTS = 768;
+// The hidden size is chosen at build time (-DMORVANE_NNUE_HIDDEN=512 in CMAKE_CXX_FLAGS, for
+// example); a program reads only nets of its own size, so the built-in net must match it.
+#if defined(MORVANE_NNUE_HIDDEN)
+constexpr int NNUE_HIDDEN = MORVANE_NNUE_HIDDEN;
+#else
 constexpr int NNUE_HIDDEN = 256;
+#endif
+// The vector paths sum the rows in chunks of 128 values.
+static_assert(NNUE_HIDDEN > 0 && NNUE_HIDDEN % 128 == 0, "the hidden layer is a whole number of 128-value chunks");
 constexpr int NNUE_OUTPUT_BUCKETS = 8;
 // Hidden weights and biases are stored times QA, output weights times QB, the output bias times
 // QA * QB. QA = 181 keeps the output sum inside 32 bits for any weights of at most 127 in size:
