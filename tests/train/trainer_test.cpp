@@ -19,6 +19,7 @@
 #include "train/checkpoint.h"
 #include "train/quantise.h"
 #include "train/record_order.h"
+#include "train/score_scale.h"
 #include "train/training_loop.h"
 #include "train/random_records.h"
 
@@ -152,6 +153,33 @@ TEST(TrainingSample, DamagedRecordsAreRefused) {
 
 // Every record lands on exactly one side; about the asked share is held out, in whole runs of
 // neighbours, so that most held-out records sit beside other held-out ones.
+// Records whose results follow the curve of a known scale exactly, score by score: the fit finds
+// that scale, and damaged results are not counted.
+TEST(ScoreScale, FitFindsTheScaleOfTheResults) {
+    const TrainingRecord start = recordOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 1);
+    for (float scale : {0.7f, 1.3f}) {
+        std::vector<TrainingRecord> data;
+        for (int score = -800; score <= 800; score += 20) {
+            const int wins = static_cast<int>(std::lround(1000 * expectedResult(scale, float(score))));
+            for (int n = 0; n < 1000; n++) {
+                TrainingRecord record = start;
+                record.score = static_cast<int16_t>(score);
+                record.result = n < wins ? 2 : 0;
+                data.push_back(record);
+            }
+        }
+        TrainingRecord damaged = start;
+        damaged.result = 7;
+        data.push_back(damaged);
+        RecordCollection records;
+        addRecordSpan(records, data.data(), data.size());
+        ScaleFit fit = fitScoreScale(records, allRecordNumbers(records.total));
+        EXPECT_NEAR(fit.scale, scale, 0.01f);
+        EXPECT_EQ(fit.positions, data.size() - 1);
+        EXPECT_GT(fit.error, 0.0);
+    }
+}
+
 TEST(RecordOrder, HeldOutRunsPartitionTheRecords) {
     struct Case {
         uint64_t count;

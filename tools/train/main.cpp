@@ -9,8 +9,8 @@
 // DATA are record files, or folders whose .bin files are record files (the generator's output). The target of a position is
 // lambda x result + (1 - lambda) x expectedResult(K, score), both for the side to move, and the
 // network's output (times 400 centipawns) passes through the same curve; the loss is the mean
-// squared difference. K defaults to the logistic scale morvane-tune fits for the engine's
-// hand-written evaluation on the tuning positions, so the net's centipawns are the search's. Each
+// squared difference. K is fitted to the training records' scores and results (unless --scale
+// gives it), so the curve is the data's own and the net's centipawns are the search's. Each
 // epoch sees every record or its mirror image (files a and h swapped), half and half.
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +29,7 @@
 #include "train/checkpoint.h"
 #include "train/quantise.h"
 #include "train/record_order.h"
+#include "train/score_scale.h"
 #include "train/training_loop.h"
 
 namespace {
@@ -42,6 +43,7 @@ struct Options {
     double validationFraction = 0.05;
     uint64_t limit = 0;
     uint64_t seed = 1;
+    bool scaleGiven = false;
     TrainingSettings settings;
 };
 
@@ -86,7 +88,10 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--batch")) s.batchSize = static_cast<int>(number(1, 1 << 24));
         else if (!std::strcmp(arg, "--threads")) s.threads = static_cast<int>(number(1, 1024));
         else if (!std::strcmp(arg, "--lambda")) s.blend.lambda = static_cast<float>(number(0, 1));
-        else if (!std::strcmp(arg, "--scale")) s.blend.scale = static_cast<float>(number(0.01, 100));
+        else if (!std::strcmp(arg, "--scale")) {
+            s.blend.scale = static_cast<float>(number(0.01, 100));
+            options.scaleGiven = true;
+        }
         else if (!std::strcmp(arg, "--lr")) s.schedule.rate = static_cast<float>(number(0, 10));
         else if (!std::strcmp(arg, "--final-lr")) s.schedule.finalFraction = static_cast<float>(number(0, 1));
         else if (!std::strcmp(arg, "--warmup")) s.schedule.warmupSteps = static_cast<uint64_t>(number(0, 1e12));
@@ -164,8 +169,19 @@ int main(int argc, char** argv) {
     } else {
         splitHeldOut(used, options.validationFraction, options.seed, training, validation);
     }
-    shuffleRecordNumbers(training, options.seed);
     if (training.empty()) fail("no training records in the data");
+    std::printf("records: %" PRIu64 " in %zu files; training %zu, validation %zu\n", records.total,
+                records.files.size(), training.size(), validation.size());
+    if (!options.scaleGiven) {
+        ScaleFit fit = fitScoreScale(records, training);
+        settings.blend.scale = fit.scale;
+        std::printf("logistic scale K %.4f, fitted to the scores and results of %" PRIu64
+                    " training records (mean squared error %.6f)\n",
+                    fit.scale, fit.positions, fit.error);
+    } else {
+        std::printf("logistic scale K %.4f, given\n", settings.blend.scale);
+    }
+    shuffleRecordNumbers(training, options.seed);
 
     std::error_code code;
     std::filesystem::create_directories(options.output, code);
@@ -185,8 +201,6 @@ int main(int argc, char** argv) {
         std::printf("resumed from %s after epoch %d\n", options.resume.c_str(), state.epochsDone);
     }
 
-    std::printf("records: %" PRIu64 " in %zu files; training %zu, validation %zu\n", records.total,
-                records.files.size(), training.size(), validation.size());
     std::printf("network: 768 -> %d x 2 -> 1 of %d heads by piece count; threads %d, batch %d, epochs %d, lambda %.2f, scale %.4f, mirror %d\n",
                 HIDDEN, NNUE_OUTPUT_BUCKETS, settings.threads, settings.batchSize, options.epochs, settings.blend.lambda, settings.blend.scale,
                 settings.mirror ? 1 : 0);
