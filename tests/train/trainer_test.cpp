@@ -280,6 +280,9 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
     const char* why = "";
     ASSERT_TRUE(loadNetFile(path.c_str(), &why)) << why;
     std::remove(path.c_str());
+    // The trainer's own measure of the export, by the engine's arithmetic on the same net.
+    auto net = std::make_unique<NetWeights>();
+    quantiseNetwork(run.state.parameters.data(), *net);
 
     constexpr double WorstCentipawns = 60, MeanCentipawns = 15;
     double worst = 0, total = 0, spread = 0;
@@ -294,6 +297,7 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
         ASSERT_EQ(nnueOutputBucket(sample.featureCount), netOutputBucket(board));
         perBucket[netOutputBucket(board)]++;
         double model = forwardPass(run.state.parameters.data(), sample, hidden) * NNUE_SCALE;
+        ASSERT_EQ(quantisedEvaluation(*net, sample), evaluateWithNet(board));
         double difference = std::fabs(model - evaluateWithNet(board));
         worst = std::max(worst, difference);
         total += difference;
@@ -301,6 +305,13 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
     }
     loadDefaultNet();
     double mean = total / run.validation.size();
+    QuantisationReport report =
+        measureQuantisation(run.state.parameters.data(), *net, run.records, run.validation, run.settings);
+    EXPECT_EQ(report.positions, run.validation.size());
+    EXPECT_NEAR(report.meanDifference, mean, 1e-3);
+    EXPECT_NEAR(report.worstDifference, worst, 1e-3);
+    EXPECT_NEAR(report.floatLoss, run.validationLoss(), 1e-9);
+    EXPECT_GT(report.quantisedLoss, 0.0);
     EXPECT_LE(worst, WorstCentipawns);
     EXPECT_LE(mean, MeanCentipawns);
     // A net that learnt something: its outputs are not all near zero.

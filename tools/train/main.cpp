@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -150,6 +151,18 @@ struct EpochProgress {
     }
 };
 
+// What rounding the weights costs, measured on the validation records with the engine's own
+// arithmetic.
+void reportQuantisation(const float* parameters, const RecordCollection& records, const std::vector<uint32_t>& validation,
+                        const TrainingSettings& settings) {
+    auto net = std::make_unique<NetWeights>();
+    quantiseNetwork(parameters, *net);
+    QuantisationReport report = measureQuantisation(parameters, *net, records, validation, settings);
+    if (!report.positions) return;
+    std::printf("  exported net: validation loss %.6f quantised, %.6f float; |quantised - float| mean %.2f cp, worst %.0f cp\n",
+                report.quantisedLoss, report.floatLoss, report.meanDifference, report.worstDifference);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +243,7 @@ int main(int argc, char** argv) {
                     options.epochs, double(training.size()) / seconds, trained.loss, validated.loss,
                     clockText(left).c_str(), best ? "  (best so far)" : "");
         if (trained.skipped) std::printf("  %" PRIu64 " damaged records left out\n", trained.skipped);
+        reportQuantisation(state.parameters.data(), *validationRecords, validation, settings);
         std::string name = "epoch-" + std::to_string(epoch);
         if (!exportNetwork(state.parameters.data(), outputPath(options, name + ".nnue").c_str()))
             fail("cannot write " + outputPath(options, name + ".nnue"));

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "eval/nnue/accumulator.h"
+#include "eval/nnue/net_kernels.h"
 #include "train/float_network.h"
 
 namespace {
@@ -42,4 +44,15 @@ bool exportNetwork(const float* parameters, const char* path) {
     bool written = std::fwrite(image.get(), 1, NNUE_FILE_BYTES, file) == NNUE_FILE_BYTES;
     written = std::fclose(file) == 0 && written;
     return written && std::rename(temporary.c_str(), path) == 0;
+}
+
+int quantisedEvaluation(const NetWeights& net, const TrainingSample& sample) {
+    alignas(64) int16_t accumulator[2][NNUE_HIDDEN];
+    const int16_t* rows[32];
+    for (int p = 0; p < 2; p++) {
+        const uint16_t* features = p == 0 ? sample.ours : sample.theirs;
+        for (int n = 0; n < sample.featureCount; n++) rows[n] = net.featureWeights[features[n]];
+        NET_KERNELS.updateRows(accumulator[p], net.featureBias, rows, sample.featureCount, nullptr, 0);
+    }
+    return netEvaluation(net, accumulator[0], accumulator[1], nnueOutputBucket(sample.featureCount));
 }

@@ -8,11 +8,13 @@
 #include "train/training_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <memory>
 #include <thread>
 
 #include "train/float_network.h"
+#include "train/quantise.h"
 
 namespace {
 
@@ -237,38 +239,83 @@ LossReport trainEpoch(TrainingState& state, const RecordCollection& records, con
     return report;
 }
 
-LossReport measureLoss(const float* parameters, const RecordCollection& records, const std::vector<uint32_t>& indices,
-                       const TrainingSettings& settings) {
+namespace {
+
+// Calls visit(block, sample, hidden) for every usable record numbered by `indices`, in blocks of
+// LOSS_BLOCK positions shared out among the threads; the per-block results are the caller's, to be
+// added up in order, so that the thread count changes nothing.
+template <typename Visit>
+void forEachSampleBlock(const RecordCollection& records, const std::vector<uint32_t>& indices,
+                        const TrainingSettings& settings, std::vector<uint64_t>& skipped, Visit&& visit) {
     const int threads = std::max(1, settings.threads);
     const uint64_t blocks = (indices.size() + LOSS_BLOCK - 1) / LOSS_BLOCK;
-    std::vector<LossReport> blockSums(blocks);
+    skipped.assign(blocks, 0);
     auto measure = [&](int t) {
         uint64_t first, last;
         shareOf(blocks, t, threads, 1, first, last);
         TrainingSample sample;
         HiddenLayer hidden;
-        for (uint64_t block = first; block < last; block++) {
-            LossReport& sums = blockSums[block];
+        for (uint64_t block = first; block < last; block++)
             for (uint64_t i = block * LOSS_BLOCK; i < std::min<uint64_t>(indices.size(), (block + 1) * LOSS_BLOCK); i++) {
-                if (!sampleFromRecord(recordAt(records, indices[i]), settings.blend, sample)) {
-                    sums.skipped++;
-                    continue;
-                }
-                sums.loss += sampleLoss(forwardPass(parameters, sample, hidden), sample.target, settings.blend.scale).loss;
-                sums.positions++;
+                if (sampleFromRecord(recordAt(records, indices[i]), settings.blend, sample)) visit(block, sample, hidden);
+                else skipped[block]++;
             }
-        }
     };
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; t++) workers.emplace_back(measure, t);
     measure(0);
     for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+LossReport measureLoss(const float* parameters, const RecordCollection& records, const std::vector<uint32_t>& indices,
+                       const TrainingSettings& settings) {
+    std::vector<LossReport> blockSums((indices.size() + LOSS_BLOCK - 1) / LOSS_BLOCK);
+    std::vector<uint64_t> skipped;
+    forEachSampleBlock(records, indices, settings, skipped, [&](uint64_t block, const TrainingSample& sample, HiddenLayer& hidden) {
+        blockSums[block].loss += sampleLoss(forwardPass(parameters, sample, hidden), sample.target, settings.blend.scale).loss;
+        blockSums[block].positions++;
+    });
     LossReport report;
-    for (const LossReport& sums : blockSums) {
-        report.loss += sums.loss;
-        report.positions += sums.positions;
-        report.skipped += sums.skipped;
+    for (size_t block = 0; block < blockSums.size(); block++) {
+        report.loss += blockSums[block].loss;
+        report.positions += blockSums[block].positions;
+        report.skipped += skipped[block];
     }
     report.loss = report.positions ? report.loss / double(report.positions) : 0;
+    return report;
+}
+
+QuantisationReport measureQuantisation(const float* parameters, const NetWeights& net, const RecordCollection& records,
+                                       const std::vector<uint32_t>& indices, const TrainingSettings& settings) {
+    std::vector<QuantisationReport> blockSums((indices.size() + LOSS_BLOCK - 1) / LOSS_BLOCK);
+    std::vector<uint64_t> skipped;
+    const float scale = settings.blend.scale;
+    forEachSampleBlock(records, indices, settings, skipped, [&](uint64_t block, const TrainingSample& sample, HiddenLayer& hidden) {
+        QuantisationReport& sums = blockSums[block];
+        const float output = forwardPass(parameters, sample, hidden);
+        const int centipawns = quantisedEvaluation(net, sample);
+        sums.floatLoss += sampleLoss(output, sample.target, scale).loss;
+        sums.quantisedLoss += sampleLoss(float(centipawns) / NNUE_SCALE, sample.target, scale).loss;
+        const double difference = std::fabs(double(centipawns) - double(output) * NNUE_SCALE);
+        sums.meanDifference += difference;
+        sums.worstDifference = std::max(sums.worstDifference, difference);
+        sums.positions++;
+    });
+    QuantisationReport report;
+    for (const QuantisationReport& sums : blockSums) {
+        report.floatLoss += sums.floatLoss;
+        report.quantisedLoss += sums.quantisedLoss;
+        report.meanDifference += sums.meanDifference;
+        report.worstDifference = std::max(report.worstDifference, sums.worstDifference);
+        report.positions += sums.positions;
+    }
+    if (report.positions) {
+        const double n = double(report.positions);
+        report.floatLoss /= n;
+        report.quantisedLoss /= n;
+        report.meanDifference /= n;
+    }
     return report;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "eval/nnue/net_format.h"
 #include "train/adamw.h"
 #include "train/checkpoint.h"
 #include "train/learning_rate.h"
@@ -40,3 +41,14 @@ LossReport trainEpoch(TrainingState& state, const RecordCollection& records, con
 // threads.
 LossReport measureLoss(const float* parameters, const RecordCollection& records, const std::vector<uint32_t>& indices,
                        const TrainingSettings& settings);
+
+// The float net and its quantised export over a set of records, as the export reports them.
+struct QuantisationReport {
+    double floatLoss = 0;
+    double quantisedLoss = 0;    // the loss of the engine's evaluation of the exported net
+    double meanDifference = 0;   // mean |quantised - float| in centipawns
+    double worstDifference = 0;  // the largest
+    uint64_t positions = 0;
+};
+QuantisationReport measureQuantisation(const float* parameters, const NetWeights& net, const RecordCollection& records,
+                                       const std::vector<uint32_t>& indices, const TrainingSettings& settings);

@@ -33,11 +33,15 @@ void applyNetChange(NetAccumulator& out, const NetAccumulator& in, const NetChan
     }
 }
 
-int evaluateAccumulator(const NetAccumulator& accumulator, const Board& board) {
-    const int us = board.sideToMove, bucket = netOutputBucket(board);
-    int32_t sum = NET_KERNELS.outputSum(accumulator.values[us], accumulator.values[us ^ 1], NET.outputWeights[bucket]);
-    int64_t scaled = (int64_t{sum / NNUE_QA} + NET.outputBias[bucket]) * NNUE_SCALE / (NNUE_QA * NNUE_QB);
+int netEvaluation(const NetWeights& net, const int16_t* us, const int16_t* them, int bucket) {
+    int32_t sum = NET_KERNELS.outputSum(us, them, net.outputWeights[bucket]);
+    int64_t scaled = (int64_t{sum / NNUE_QA} + net.outputBias[bucket]) * NNUE_SCALE / (NNUE_QA * NNUE_QB);
     return static_cast<int>(scaled);
+}
+
+int evaluateAccumulator(const NetAccumulator& accumulator, const Board& board) {
+    const int us = board.sideToMove;
+    return netEvaluation(NET, accumulator.values[us], accumulator.values[us ^ 1], netOutputBucket(board));
 }
 
 int evaluateWithNet(const Board& board) {

@@ -47,8 +47,11 @@ void applyNetChange(NetAccumulator& out, const NetAccumulator& in, const NetChan
 // The output head the net evaluates `board` with, by its number of pieces.
 inline int netOutputBucket(const Board& board) { return nnueOutputBucket(popcount(occupiedSquares(board))); }
 
-// The net's evaluation in centipawns for the side to move of `board`, whose accumulator is given,
-// exactly as the net's format defines it.
+// The evaluation in centipawns of `net` for the side to move, from its accumulator half `us` and
+// the other side's `them`, through output head `bucket`, exactly as the net's format defines it.
+int netEvaluation(const NetWeights& net, const int16_t* us, const int16_t* them, int bucket);
+
+// The net's evaluation in centipawns for the side to move of `board`, whose accumulator is given.
 int evaluateAccumulator(const NetAccumulator& accumulator, const Board& board);
 
 // The same from scratch, for tools and tests.
