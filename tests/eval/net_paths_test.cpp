@@ -80,7 +80,10 @@ TEST(NetPaths, OutputSumsAgreeOnEveryPath) {
                 weights[0].values[i] = weights[1].values[i] = NNUE_OUTPUT_WEIGHT_LIMIT;
             }
         }
-        int32_t expected = SCALAR_NET_KERNELS.outputSum(us->values, them->values, weights[0].values);
+        int64_t expected = SCALAR_NET_KERNELS.outputSum(us->values, them->values, weights[0].values);
+        if (round == 0) {
+            EXPECT_EQ(expected, 2 * int64_t{NNUE_HIDDEN} * NNUE_QA * NNUE_QA * NNUE_OUTPUT_WEIGHT_LIMIT);
+        }
         for (NetPath path : vectorPaths())
             ASSERT_EQ(netKernelsOf(path).outputSum(us->values, them->values, weights[0].values), expected)
                 << netPathName(path) << " round " << round;

@@ -34,8 +34,8 @@ void applyNetChange(NetAccumulator& out, const NetAccumulator& in, const NetChan
 }
 
 int netEvaluation(const NetWeights& net, const int16_t* us, const int16_t* them, int bucket) {
-    int32_t sum = NET_KERNELS.outputSum(us, them, net.outputWeights[bucket]);
-    int64_t scaled = (int64_t{sum / NNUE_QA} + net.outputBias[bucket]) * NNUE_SCALE / (NNUE_QA * NNUE_QB);
+    int64_t sum = NET_KERNELS.outputSum(us, them, net.outputWeights[bucket]);
+    int64_t scaled = (sum / NNUE_QA + net.outputBias[bucket]) * NNUE_SCALE / (NNUE_QA * NNUE_QB);
     return static_cast<int>(scaled);
 }
 

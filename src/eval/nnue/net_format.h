@@ -23,8 +23,7 @@ constexpr int NNUE_HIDDEN = 256;
 static_assert(NNUE_HIDDEN > 0 && NNUE_HIDDEN % 128 == 0, "the hidden layer is a whole number of 128-value chunks");
 constexpr int NNUE_OUTPUT_BUCKETS = 8;
 // Hidden weights and biases are stored times QA, output weights times QB, the output bias times
-// QA * QB. QA = 181 keeps the output sum inside 32 bits for any weights of at most 127 in size:
-// 2 * 256 * 181 * 181 * 127 < 2^31.
+// QA * QB. QA = 181 keeps a clipped value's square inside 16 bits (181^2 < 2^15).
 constexpr int NNUE_QA = 181;
 constexpr int NNUE_QB = 64;
 // One unit of the float network's output is this many centipawns.
@@ -33,12 +32,17 @@ constexpr int NNUE_SCALE = 400;
 // featureWeights[f][i] over the features f of perspective p, and a(x) = clamp(x, 0, QA)^2:
 //   sum = sum_i a(acc[us][i]) * outputWeights[b][i] + a(acc[them][i]) * outputWeights[b][HIDDEN + i]
 //   eval = (sum / QA + outputBias[b]) * SCALE / (QA * QB)
-// with b the output head of the board's piece count (nnueOutputBucket), sum in 32 bits (it cannot
-// overflow), the last line in 64 bits, C++ division (towards zero).
+// with b the output head of the board's piece count (nnueOutputBucket), in 64 bits (exact for any
+// hidden size), C++ division (towards zero).
 // The float network it stands for: clamp(x, 0, 1)^2 and output weights times 1, in units of SCALE.
-// A net with an output weight, in any head, beyond NNUE_OUTPUT_WEIGHT_LIMIT in size is refused, so
-// the bound holds.
+// A net with an output weight, in any head, beyond NNUE_OUTPUT_WEIGHT_LIMIT in size is refused.
 constexpr int NNUE_OUTPUT_WEIGHT_LIMIT = 127;
+// A clipped value squared fits 16 bits (QA^2 < 2^15), so the vector paths multiply squares by
+// weights two at a time into 32-bit lanes; this many such pairs fit one lane, which the paths
+// then widen to 64 bits.
+constexpr int64_t NNUE_OUTPUT_PAIRS_IN_32_BITS =
+    INT32_MAX / (2 * int64_t{NNUE_QA} * NNUE_QA * NNUE_OUTPUT_WEIGHT_LIMIT);
+static_assert(NNUE_QA * NNUE_QA <= INT16_MAX && NNUE_OUTPUT_PAIRS_IN_32_BITS >= 1);
 
 constexpr char NNUE_MAGIC[8] = {'M', 'R', 'V', 'N', 'N', 'U', 'E', '1'};
 constexpr uint32_t NNUE_VERSION = 2;

@@ -7,9 +7,9 @@
 // (so that any order of additions gives the same accumulator). out may be in.
 using UpdateRowsKernel = void (*)(int16_t* out, const int16_t* in, const int16_t* const* added, int addedCount,
                                   const int16_t* const* removed, int removedCount);
-// The 32-bit output sum of the evaluation: every clipped, squared value of `us` times the first
-// half of one head's output weights, and of `them` times the second half.
-using OutputSumKernel = int32_t (*)(const int16_t* us, const int16_t* them, const int16_t* outputWeights);
+// The output sum of the evaluation, exact in 64 bits: every clipped, squared value of `us` times
+// the first half of one head's output weights, and of `them` times the second half.
+using OutputSumKernel = int64_t (*)(const int16_t* us, const int16_t* them, const int16_t* outputWeights);
 
 struct NetKernels {
     UpdateRowsKernel updateRows;

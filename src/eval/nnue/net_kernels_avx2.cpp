@@ -31,25 +31,32 @@ MORVANE_AVX2 void updateRowsAVX2(int16_t* out, const int16_t* in, const int16_t*
     }
 }
 
-// clipped * weight fits 16 bits (181 * 127), so one multiply-add gives clipped^2 * weight in 32.
+// The squares of the clipped values times the weights, two a 32-bit lane per step, for as many
+// steps as a lane holds (NNUE_OUTPUT_PAIRS_IN_32_BITS), then added into four 64-bit lanes.
 MORVANE_AVX2 __m256i clippedSquareSum(__m256i sum, const int16_t* values, const int16_t* weights) {
+    constexpr int STEPS = NNUE_OUTPUT_PAIRS_IN_32_BITS < NNUE_HIDDEN / LANES ? int(NNUE_OUTPUT_PAIRS_IN_32_BITS)
+                                                                             : NNUE_HIDDEN / LANES;
     const __m256i zero = _mm256_setzero_si256(), limit = _mm256_set1_epi16(NNUE_QA);
-    for (int i = 0; i < NNUE_HIDDEN; i += LANES) {
-        __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(values + i));
-        v = _mm256_min_epi16(_mm256_max_epi16(v, zero), limit);
-        __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + i));
-        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_mullo_epi16(v, w), v));
+    for (int run = 0; run < NNUE_HIDDEN; run += STEPS * LANES) {
+        __m256i lanes = zero;
+        for (int i = run; i < run + STEPS * LANES && i < NNUE_HIDDEN; i += LANES) {
+            __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(values + i));
+            v = _mm256_min_epi16(_mm256_max_epi16(v, zero), limit);
+            __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + i));
+            lanes = _mm256_add_epi32(lanes, _mm256_madd_epi16(_mm256_mullo_epi16(v, v), w));
+        }
+        sum = _mm256_add_epi64(sum, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(lanes)));
+        sum = _mm256_add_epi64(sum, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(lanes, 1)));
     }
     return sum;
 }
 
-MORVANE_AVX2 int32_t outputSumAVX2(const int16_t* us, const int16_t* them, const int16_t* outputWeights) {
+MORVANE_AVX2 int64_t outputSumAVX2(const int16_t* us, const int16_t* them, const int16_t* outputWeights) {
     __m256i sum = clippedSquareSum(_mm256_setzero_si256(), us, outputWeights);
     sum = clippedSquareSum(sum, them, outputWeights + NNUE_HIDDEN);
-    __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
-    half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0xB1));
-    return _mm_cvtsi128_si32(half);
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    half = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
+    return _mm_cvtsi128_si64(half);
 }
 
 }  // namespace

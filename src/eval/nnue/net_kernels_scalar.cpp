@@ -16,16 +16,16 @@ void updateRowsScalar(int16_t* out, const int16_t* in, const int16_t* const* add
     }
 }
 
-int32_t clippedSquareSum(const int16_t* values, const int16_t* weights) {
-    int32_t sum = 0;
+int64_t clippedSquareSum(const int16_t* values, const int16_t* weights) {
+    int64_t sum = 0;
     for (int i = 0; i < NNUE_HIDDEN; i++) {
-        int32_t clipped = std::clamp<int32_t>(values[i], 0, NNUE_QA);
+        int64_t clipped = std::clamp<int64_t>(values[i], 0, NNUE_QA);
         sum += clipped * clipped * weights[i];
     }
     return sum;
 }
 
-int32_t outputSumScalar(const int16_t* us, const int16_t* them, const int16_t* outputWeights) {
+int64_t outputSumScalar(const int16_t* us, const int16_t* them, const int16_t* outputWeights) {
     return clippedSquareSum(us, outputWeights) + clippedSquareSum(them, outputWeights + NNUE_HIDDEN);
 }
 

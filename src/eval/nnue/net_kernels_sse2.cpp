@@ -27,24 +27,37 @@ void updateRowsSSE2(int16_t* out, const int16_t* in, const int16_t* const* added
     }
 }
 
-// clipped * weight fits 16 bits (181 * 127), so one multiply-add gives clipped^2 * weight in 32.
+// Four 32-bit lanes sign-extended and added into two 64-bit lanes.
+__m128i addWidened(__m128i sum, __m128i lanes) {
+    __m128i sign = _mm_srai_epi32(lanes, 31);
+    sum = _mm_add_epi64(sum, _mm_unpacklo_epi32(lanes, sign));
+    return _mm_add_epi64(sum, _mm_unpackhi_epi32(lanes, sign));
+}
+
+// The squares of the clipped values times the weights, two a 32-bit lane per step, for as many
+// steps as a lane holds (NNUE_OUTPUT_PAIRS_IN_32_BITS), then widened to 64 bits.
 __m128i clippedSquareSum(__m128i sum, const int16_t* values, const int16_t* weights) {
+    constexpr int STEPS = NNUE_OUTPUT_PAIRS_IN_32_BITS < NNUE_HIDDEN / LANES ? int(NNUE_OUTPUT_PAIRS_IN_32_BITS)
+                                                                             : NNUE_HIDDEN / LANES;
     const __m128i zero = _mm_setzero_si128(), limit = _mm_set1_epi16(NNUE_QA);
-    for (int i = 0; i < NNUE_HIDDEN; i += LANES) {
-        __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(values + i));
-        v = _mm_min_epi16(_mm_max_epi16(v, zero), limit);
-        __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i));
-        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_mullo_epi16(v, w), v));
+    for (int run = 0; run < NNUE_HIDDEN; run += STEPS * LANES) {
+        __m128i lanes = zero;
+        for (int i = run; i < run + STEPS * LANES && i < NNUE_HIDDEN; i += LANES) {
+            __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(values + i));
+            v = _mm_min_epi16(_mm_max_epi16(v, zero), limit);
+            __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i));
+            lanes = _mm_add_epi32(lanes, _mm_madd_epi16(_mm_mullo_epi16(v, v), w));
+        }
+        sum = addWidened(sum, lanes);
     }
     return sum;
 }
 
-int32_t outputSumSSE2(const int16_t* us, const int16_t* them, const int16_t* outputWeights) {
+int64_t outputSumSSE2(const int16_t* us, const int16_t* them, const int16_t* outputWeights) {
     __m128i sum = clippedSquareSum(_mm_setzero_si128(), us, outputWeights);
     sum = clippedSquareSum(sum, them, outputWeights + NNUE_HIDDEN);
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-    return _mm_cvtsi128_si32(sum);
+    sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+    return _mm_cvtsi128_si64(sum);
 }
 
 }  // namespace
