@@ -17,7 +17,6 @@ namespace {
 constexpr int SkipSize[16] = {1, 1, 1, 2, 2, 2, 1, 3, 2, 2, 1, 3, 3, 2, 2, 1};
 constexpr int SkipDepths[16] = {1, 2, 2, 4, 4, 3, 2, 5, 4, 3, 2, 6, 5, 4, 3, 2};
 
-constexpr int ASPIRATION_WIDTH = 14;
 constexpr int ASPIRATION_FROM_DEPTH = 5;
 constexpr double FAILED_WINDOW_REPORT_MS = 2500;
 constexpr int LAST_DEPTH = MAX_PLY - 1;
@@ -28,12 +27,13 @@ constexpr int LAST_DEPTH = MAX_PLY - 1;
 int searchLine(SearchThread* thread) {
     const int depth = thread->depth;
     const int centre = thread->lineValues[0];
+    const int width = thread->values->value[ASPIRATION_WIDTH];
     int alpha = -MATE, beta = MATE;
     if (depth >= ASPIRATION_FROM_DEPTH) {
-        alpha = std::clamp(centre - ASPIRATION_WIDTH, -MATE, MATE - 1);
-        beta = std::clamp(centre + ASPIRATION_WIDTH, alpha + 1, MATE);
+        alpha = std::clamp(centre - width, -MATE, MATE - 1);
+        beta = std::clamp(centre + width, alpha + 1, MATE);
     }
-    int delta = ASPIRATION_WIDTH;
+    int delta = width;
     for (;;) {
         int value = search(thread, &thread->pv, alpha, beta, depth, 0);
         bool inside = alpha < value && value < beta;
@@ -118,6 +118,7 @@ void printInfoLine(const SearchThread* thread, int value, int alpha, int beta) {
 }
 
 int iterativeDeepening(SearchThread* thread) {
+    thread->values = &activeSearchValues();
     if (USE_NNUE) startNetLine(*thread);
     thread->depth = 1;
     for (;;) {

@@ -33,7 +33,7 @@ int qsearch(SearchThread* thread, PVLine* pv, int alpha, int beta, int height) {
     if (alpha >= beta) return eval;
 
     // No single capture can lift the score to alpha.
-    int margin = alpha - eval - 100;
+    int margin = alpha - eval - thread->values->value[QSEARCH_DELTA_MARGIN];
     if (bestCaptureGain(board) < margin) return eval;
 
     MoveSelector selector;

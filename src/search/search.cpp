@@ -15,11 +15,8 @@
 namespace {
 
 // Tuning tables indexed first by whether the static evaluation is improving.
-constexpr int FutilityPruningHistoryLimit[2] = {12000, 6000};
 constexpr int CounterMovePruningDepth[2] = {3, 2};
-constexpr int CounterMoveHistoryLimit[2] = {0, -1000};
 constexpr int FollowUpMovePruningDepth[2] = {3, 2};
-constexpr int FollowUpMoveHistoryLimit[2] = {-2000, -4000};
 constexpr int QuietMoveLimit[2][9] = {
     {0, 3, 4, 6, 10, 14, 19, 25, 31},
     {0, 5, 7, 11, 17, 26, 36, 48, 63},
@@ -94,8 +91,10 @@ bool nullMoveIsWorthTrying(const SearchThread* thread, const Node& node) {
 
 // True when passing the move still fails high on a reduced search.
 bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) {
+    const int* values = thread->values->value;
     int d = node.depth;
-    int reduction = 4 + d / 6 + std::min(3, (node.eval - node.beta) / 200);
+    int reduction = values[NULL_MOVE_BASE_REDUCTION] + d / values[NULL_MOVE_DEPTH_DIVISOR] +
+                    std::min(3, (node.eval - node.beta) / values[NULL_MOVE_EVAL_DIVISOR]);
     apply(*thread, thread->board, MOVE_NULL, node.height);
     int value = -search(thread, childPV, -node.beta, -node.beta + 1, d - reduction, node.height + 1);
     unapply(*thread, thread->board, MOVE_NULL, node.height);
@@ -107,9 +106,10 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
 [[gnu::noinline]] NodeResult tryProbCut(SearchThread* thread, const Node& node, PVLine* childPV) {
     Board& board = thread->board;
     if (node.beta < -MATE_LIMIT || node.beta > MATE_LIMIT) return {false, 0};
-    if (node.eval + bestCaptureGain(board) < node.beta + 100) return {false, 0};
+    const int margin = thread->values->value[PROBCUT_MARGIN];
+    if (node.eval + bestCaptureGain(board) < node.beta + margin) return {false, 0};
 
-    int rBeta = std::min(node.beta, MATE_LIMIT - 100) + 100;
+    int rBeta = std::min(node.beta, MATE_LIMIT - margin) + margin;
     MoveSelector selector;
     initNoisyMoveSelector(selector, thread, rBeta - node.eval);
     for (Move move; (move = selectNextMove(selector, board, 0)) != MOVE_NONE;) {
@@ -127,7 +127,7 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
     Board& board = thread->board;
     const Move ttMove = node.ttMove;
     const int height = node.height;
-    int rBeta = std::max(node.ttValue - node.depth, -MATE);
+    int rBeta = std::max(node.ttValue - node.depth * thread->values->value[SINGULAR_MARGIN] / 100, -MATE);
 
     unapply(*thread, board, ttMove, height);
 
@@ -175,13 +175,14 @@ void reportCurrentMove(const SearchThread* thread, Move move, int depth, int pla
 
 int lateMoveReduction(const SearchThread* thread, const Node& node, const MoveSelector& selector,
                       const HistoryReadings& h, int played) {
+    const SearchValues& values = *thread->values;
     int d = node.depth;
-    int r = LMRTable[std::min(d, 63)][std::min(played, 63)];
+    int r = values.lmrTable[std::min(d, 63)][std::min(played, 63)];
     r += !node.improving;
     r += !node.pvNode;
     r += node.inCheck && thread->pieceStack[node.height] == KING;
     r -= selector.stage < STAGE_QUIET;
-    r -= std::clamp(historySum(h) / 5000, -2, 2);
+    r -= std::clamp(historySum(h) / values.value[LMR_HISTORY_DIVISOR], -2, 2);
     r = std::max(r, 1);
     return r >= d ? d - 1 : r;
 }
@@ -190,7 +191,8 @@ int extension(SearchThread* thread, const Node& node, Move move, bool quiet, int
               const HistoryReadings& h) {
     if (node.root) return 0;
     if (node.inCheck) return 1;
-    if (quiet && quietsSeen <= 4 && h.cmHist > 9999 && h.fuHist > 9999) return 1;
+    const int limit = thread->values->value[HISTORY_EXTENSION_LIMIT];
+    if (quiet && quietsSeen <= 4 && h.cmHist >= limit && h.fuHist >= limit) return 1;
     if (node.depth > 7 && move == node.ttMove && node.ttDepth >= node.depth - 2 && (node.ttBound & BOUND_LOWER))
         return tableMoveIsSingular(thread, node);
     return 0;
@@ -201,6 +203,7 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
     const int d = node.depth, height = node.height, improving = node.improving;
     int alpha = node.alpha;
     const int beta = node.beta;
+    const int* values = thread->values->value;
 
     MoveSelector selector;
     initMoveSelector(selector, thread, node.ttMove, height);
@@ -221,17 +224,19 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
 
         if (best >= -MATE_LIMIT) {
             if (quiet && d <= PRUNING_DEPTH) {
-                if (node.eval + 90 * d <= alpha && historySum(h) < FutilityPruningHistoryLimit[improving])
-                    skipQuiets = 1;
-                if (node.eval + 90 * d + 255 < alpha) skipQuiets = 1;
+                int futility = node.eval + values[FUTILITY_MARGIN] * d;
+                if (futility <= alpha && historySum(h) < values[FUTILITY_HISTORY_LIMIT + improving]) skipQuiets = 1;
+                if (futility + values[FUTILITY_MARGIN_BASE] < alpha) skipQuiets = 1;
                 if (quietsSeen >= QuietMoveLimit[improving][d]) skipQuiets = 1;
             }
-            if (quiet && d <= CounterMovePruningDepth[improving] && h.cmHist < CounterMoveHistoryLimit[improving])
+            if (quiet && d <= CounterMovePruningDepth[improving] &&
+                h.cmHist < values[COUNTER_MOVE_HISTORY_LIMIT + improving])
                 continue;
-            if (quiet && d <= FollowUpMovePruningDepth[improving] && h.fuHist < FollowUpMoveHistoryLimit[improving])
+            if (quiet && d <= FollowUpMovePruningDepth[improving] && h.fuHist < values[FOLLOW_UP_HISTORY_LIMIT + improving])
                 continue;
             if (d <= PRUNING_DEPTH && selector.stage > STAGE_GOOD_NOISY &&
-                !staticExchangeEvaluation(board, move, quiet ? -80 * d : -18 * d * d))
+                !staticExchangeEvaluation(board, move,
+                                          quiet ? -values[SEE_QUIET_MARGIN] * d : -values[SEE_NOISY_MARGIN] * d * d))
                 continue;
         }
 
@@ -337,8 +342,9 @@ int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int
     PVLine childPV;
     if (!node.pvNode && !inCheck) {
         // Razoring at depth 1, static beta pruning up to depth 8.
-        if (d <= 1 && eval + 325 < alpha) return qsearch(thread, pv, alpha, beta, height);
-        if (d <= PRUNING_DEPTH && eval - 85 * d > beta) return eval;
+        const int* values = thread->values->value;
+        if (d <= 1 && eval + values[RAZOR_MARGIN] < alpha) return qsearch(thread, pv, alpha, beta, height);
+        if (d <= PRUNING_DEPTH && eval - values[STATIC_BETA_MARGIN] * d > beta) return eval;
         if (nullMoveIsWorthTrying(thread, node) && nullMoveFailsHigh(thread, node, &childPV)) return beta;
     }
 

@@ -9,11 +9,5 @@
 // Atomic, since the option may be set while search threads read it; they read it relaxed.
 extern std::atomic<int> TB_PROBE_DEPTH;
 
-// Late-move reductions by depth and move number, both clamped to 63; row and column 0 are 0.
-extern int LMRTable[64][64];
-
-// Fills the late-move reduction table; once at start-up.
-void initLMRTable();
-
 int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int height);
 int qsearch(SearchThread* thread, PVLine* pv, int alpha, int beta, int height);

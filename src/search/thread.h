@@ -12,6 +12,7 @@
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "search/tt.h"
+#include "search/tunables.h"
 
 constexpr int MATE = 32000;
 constexpr int MATE_LIMIT = 31871;
@@ -77,6 +78,7 @@ struct SearchThread {
     PVLine pv;
     const SearchLimits* limits;
     SearchInfo* info;
+    const SearchValues* values;  // the set of the evaluator in use, chosen as each search starts
     int pvIndex;
     int lineValues[256];
     Move lineBestMoves[256];
@@ -140,5 +142,5 @@ inline void unapply(SearchThread& thread, Board& board, Move move, int height) {
     else revertMove(board, move, thread.undoStack[height]);
 }
 
-// Points the stacks at their base slots and zeroes them.
+// Points the stacks at their base slots and zeroes them, and takes the evaluator's set of values.
 void prepareThreadStacks(SearchThread& thread);

@@ -15,6 +15,7 @@
 #include "uci/engine_name.h"
 #include "uci/eval_command.h"
 #include "uci/search_commands.h"
+#include "uci/tunables_command.h"
 #include "uci/uci_options.h"
 
 namespace {
@@ -106,6 +107,7 @@ bool executeCommand(CommandLoop& loop, const char* line) {
     else if (startsWith(line, "perft")) perftCommand(loop, line);
     else if (startsWith(line, "print")) printBoard(loop.position);
     else if (std::strcmp(line, "eval") == 0) evalCommand(loop.position);
+    else if (std::strcmp(line, "tunables") == 0) tunablesCommand();
     std::fflush(stdout);
     return true;
 }

@@ -14,6 +14,7 @@ struct CommandLoop {
     GoRequest request;      // reused by every go, once its go job has returned
     bool goJobOutstanding;  // a go job handed to the pool's main thread and not yet waited for
     NetReadStatus builtInNet;  // how the built-in net read at start-up
+    bool tunableOptions = false;  // the tuning build: the search's tunable values are options too
 };
 
 // Fills every global table and sets up the start position; prints nothing.

@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
     prepareStandardInput();
     static CommandLoop loop;
     startUp(loop);
+#ifdef MORVANE_TUNABLE_OPTIONS
+    // The program of tuning runs: the search's tunable values can be set as options.
+    loop.tunableOptions = true;
+#endif
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
         runBench(argc - 2, argv + 2);
         return 0;

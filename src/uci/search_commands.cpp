@@ -112,6 +112,11 @@ bool setUseNNUEOption(CommandLoop& loop, bool useNet) {
     return true;
 }
 
+void setTunableOption(CommandLoop& loop, int id, int value) {
+    finishSearch(loop);
+    setSearchValue(activeSearchValues(), id, value);
+}
+
 bool setEvalFileOption(CommandLoop& loop, const char* path) {
     finishSearch(loop);
     const char* why = "";
@@ -132,7 +137,7 @@ bool setEvalFileOption(CommandLoop& loop, const char* path) {
 
 bool startsWithNet(const CommandLoop& loop) { return DEFAULT_USE_NNUE && loop.builtInNet == NET_OK; }
 
-void initSearchTables() { initLMRTable(); }
+void initSearchTables() { initSearchValues(); }
 
 void createDefaultSearchState(CommandLoop& loop) {
     initTT(DEFAULT_HASH_MB);

@@ -19,6 +19,8 @@ bool setUseNNUEOption(CommandLoop& loop, bool useNet);
 // False, having said why, when the file is not a net of this shape; the current net then stays.
 // An empty path (or "<empty>") puts the built-in net back, when it can be read.
 bool setEvalFileOption(CommandLoop& loop, const char* path);
+// One of the search's tunable values (TunableId), in the set of the evaluator in use.
+void setTunableOption(CommandLoop& loop, int id, int value);
 // Replaces the transposition table; when that fails, says so and keeps the previous table.
 bool resizeHashTable(int megabytes);
 // Tables of the search filled at start-up (after the piece-square table), then the default

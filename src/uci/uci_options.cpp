@@ -7,6 +7,7 @@
 #include "eval/wdl_model.h"
 #include "search/search.h"
 #include "search/time_manager.h"
+#include "search/tunables.h"
 #include "tablebases/tablebases.h"
 #include "uci/option_ranges.h"
 #include "uci/search_commands.h"
@@ -148,6 +149,20 @@ bool readOptionValue(const UciOption& option, const char* text, OptionValue& val
     return false;
 }
 
+// The tunable value of the search named so, or -1.
+int tunableNamed(const char* name, size_t length) {
+    for (int id = 0; id < TUNABLE_COUNT; id++)
+        if (std::strlen(Tunables[id].name) == length && sameIgnoringCase(Tunables[id].name, name, length)) return id;
+    return -1;
+}
+
+// A spin option of the tuning build: brought inside its range, the value in force is shown.
+void setTunable(CommandLoop& loop, int id, const char* text) {
+    if (!text) return;
+    setTunableOption(loop, id, readNumber(text));
+    std::printf("info string set %s to %d\n", Tunables[id].name, activeSearchValues().value[id]);
+}
+
 void printSetReply(const UciOption& option, const OptionValue& value) {
     switch (option.type) {
         case OPTION_SPIN: std::printf("info string set %s to %d%s\n", option.name, value.number, option.unit); break;
@@ -169,6 +184,11 @@ void printOptionLines(const CommandLoop& loop) {
             std::printf(" default %s", option.startDefault ? option.startDefault(loop) : option.defaultText);
         std::printf("\n");
     }
+    if (!loop.tunableOptions) return;
+    const SearchValues& values = activeSearchValues();
+    for (int id = 0; id < TUNABLE_COUNT; id++)
+        std::printf("option name %s type spin default %d min %d max %d\n", Tunables[id].name, values.value[id],
+                    Tunables[id].min, Tunables[id].max);
 }
 
 void setOptionCommand(CommandLoop& loop, const char* line) {
@@ -182,6 +202,10 @@ void setOptionCommand(CommandLoop& loop, const char* line) {
     if (!valueMark && nameLength >= 6 && std::strcmp(name + nameLength - 6, " value") == 0) nameLength -= 6;
 
     const UciOption* option = optionNamed(name, nameLength);
+    if (int id = loop.tunableOptions && !option ? tunableNamed(name, nameLength) : -1; id >= 0) {
+        setTunable(loop, id, text);
+        return;
+    }
     OptionValue value;
     if (!option || !option->set || !readOptionValue(*option, text, value)) return;
     if (option->set(loop, value)) printSetReply(*option, value);

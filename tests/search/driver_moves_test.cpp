@@ -18,7 +18,7 @@ struct DriverTest : testing::Test {
     SearchThread* pool = nullptr;
 
     static void SetUpTestSuite() {
-        initLMRTable();
+        initSearchValues();
         ASSERT_TRUE(initTT(16));
     }
     void TearDown() override {

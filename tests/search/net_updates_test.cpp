@@ -151,7 +151,7 @@ TEST(NetUpdates, IncrementalAccumulatorsMatchFreshOnesInRandomGames) {
 struct NetSearchTest : testing::Test {
     static void SetUpTestSuite() {
         ASSERT_EQ(initNetwork(), NET_OK);
-        initLMRTable();
+        initSearchValues();
         ASSERT_TRUE(initTT(16));
     }
     void TearDown() override {

@@ -50,7 +50,7 @@ TEST(PoolMainThread, RunsEveryJobOnItsOwnThreadOneAtATime) {
 }
 
 TEST(PoolHelpers, SearchRightAfterThePoolIsMade) {
-    initLMRTable();
+    initSearchValues();
     ASSERT_TRUE(initTT(16));
     Board board;
     ASSERT_TRUE(boardFromFEN(board, START_FEN, 0));

@@ -243,8 +243,9 @@ TEST(SearchNode, TablebaseAnswersInsideTheTree) {
     init_tb("");
 }
 
+// Both sets are built from their own values; the network's starts equal to the hand-written one's.
 TEST(SearchNode, LateMoveReductionTable) {
-    initLMRTable();
+    initSearchValues();
     const int columns[8] = {1, 2, 3, 4, 8, 16, 32, 63};
     struct Row {
         int depth;
@@ -255,11 +256,14 @@ TEST(SearchNode, LateMoveReductionTable) {
         {16, {0, 1, 2, 2, 3, 4, 5, 5}},
         {63, {0, 2, 2, 3, 4, 5, 7, 8}},
     };
-    for (const Row& row : rows)
-        for (int i = 0; i < 8; i++) EXPECT_EQ(LMRTable[row.depth][columns[i]], row.reductions[i]) << row.depth << " " << columns[i];
-    for (int i = 0; i < 64; i++) {
-        EXPECT_EQ(LMRTable[0][i], 0);
-        EXPECT_EQ(LMRTable[i][0], 0);
+    for (const SearchValues* values : {&HAND_WRITTEN_VALUES, &NET_VALUES}) {
+        for (const Row& row : rows)
+            for (int i = 0; i < 8; i++)
+                EXPECT_EQ(values->lmrTable[row.depth][columns[i]], row.reductions[i]) << row.depth << " " << columns[i];
+        for (int i = 0; i < 64; i++) {
+            EXPECT_EQ(values->lmrTable[0][i], 0);
+            EXPECT_EQ(values->lmrTable[i][0], 0);
+        }
     }
 }
 

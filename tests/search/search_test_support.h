@@ -17,7 +17,7 @@ struct TestSearch {
 
     TestSearch() {
         static const bool tablesReady = [] {
-            initLMRTable();
+            initSearchValues();
             return initTT(16);
         }();
         (void)tablesReady;

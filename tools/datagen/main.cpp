@@ -247,7 +247,7 @@ int runGenerator(int argc, char** argv) {
         return 2;
     }
     initBoardTables();
-    initLMRTable();
+    initSearchValues();
     initZobrist();
     if (!chooseEvaluation(options)) return 1;
     int workers = chooseWorkerCount(options.workers);

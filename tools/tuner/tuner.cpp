@@ -297,7 +297,7 @@ Options parseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
     initBoardTables();
-    initLMRTable();
+    initSearchValues();
     initZobrist();
     initTT(16);
 

@@ -1,0 +1,97 @@
+// The table of the search's tunable values, the two sets filled from it, and which set a search reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/clock.h"
+#include "search/driver.h"
+#include "search/node_steps.h"
+#include "search/pool.h"
+#include "search/signals.h"
+#include "search/tt.h"
+#include "search/tunables.h"
+
+namespace {
+
+TEST(Tunables, EveryValueLiesInItsRangeUnderAUniqueOptionName) {
+    std::set<std::string> names;
+    for (const Tunable& t : Tunables) {
+        ASSERT_NE(t.name, nullptr);
+        EXPECT_TRUE(names.insert(t.name).second) << t.name;
+        EXPECT_EQ(std::strcspn(t.name, " \t"), std::strlen(t.name)) << "an option name of one word: " << t.name;
+        EXPECT_LE(t.min, t.handWritten) << t.name;
+        EXPECT_LE(t.handWritten, t.max) << t.name;
+        EXPECT_LE(t.min, t.net) << t.name;
+        EXPECT_LE(t.net, t.max) << t.name;
+        EXPECT_GT(t.step, 0) << t.name;
+        EXPECT_LT(t.step, t.max - t.min) << t.name;
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(TUNABLE_COUNT));
+    // Divisors stay away from 0 whatever a tuning run tries.
+    for (int id : {NULL_MOVE_DEPTH_DIVISOR, NULL_MOVE_EVAL_DIVISOR, LMR_DIVISOR, LMR_HISTORY_DIVISOR})
+        EXPECT_GT(Tunables[id].min, 0) << Tunables[id].name;
+}
+
+TEST(Tunables, SettingAValueKeepsItsRangeAndRebuildsOnlyItsSet) {
+    initSearchValues();
+    const SearchValues before = NET_VALUES;
+    setSearchValue(HAND_WRITTEN_VALUES, LMR_DIVISOR, 1);
+    EXPECT_EQ(HAND_WRITTEN_VALUES.value[LMR_DIVISOR], Tunables[LMR_DIVISOR].min);
+    setSearchValue(HAND_WRITTEN_VALUES, RAZOR_MARGIN, 1 << 30);
+    EXPECT_EQ(HAND_WRITTEN_VALUES.value[RAZOR_MARGIN], Tunables[RAZOR_MARGIN].max);
+    // A smaller divisor reduces more: 0.75 + ln 16 ln 16 / 1.2 = 7.9.
+    EXPECT_EQ(HAND_WRITTEN_VALUES.lmrTable[16][16], 7);
+    EXPECT_EQ(std::memcmp(&before, &NET_VALUES, sizeof before), 0);
+    initSearchValues();
+    EXPECT_EQ(HAND_WRITTEN_VALUES.lmrTable[16][16], 4);
+}
+
+struct SetChoice : testing::Test {
+    SearchThread* pool = nullptr;
+
+    static void SetUpTestSuite() { ASSERT_TRUE(initTT(16)); }
+    void SetUp() override {
+        initSearchValues();
+        USE_NNUE = false;
+        pool = createThreadPool(1);
+        ASSERT_NE(pool, nullptr);
+    }
+    void TearDown() override {
+        freeThreadPool(pool);
+        initSearchValues();
+        beginSearchSignals(0);
+    }
+    uint64_t nodesOfSearch() {
+        clearTT();
+        resetThreadPool(pool);
+        Board board;
+        boardFromFEN(board, "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10", 0);
+        SearchLimits limits{};
+        limits.startTime = static_cast<double>(tickCount());
+        limits.hasDepthLimit = 1;
+        limits.depthLimit = 9;
+        limits.multiPV = 1;
+        limits.silent = 1;
+        beginSearchSignals(0);
+        Move best, ponder;
+        getBestMove(pool, board, limits, &best, &ponder);
+        return pool[0].nodes.load();
+    }
+};
+
+TEST_F(SetChoice, TheSearchReadsTheSetOfTheEvaluatorInUse) {
+    const uint64_t nodes = nodesOfSearch();
+    EXPECT_EQ(nodesOfSearch(), nodes);
+    // The network's values do not reach a search with the hand-written evaluation...
+    setSearchValue(NET_VALUES, LMR_DIVISOR, 150);
+    setSearchValue(NET_VALUES, FUTILITY_MARGIN, 40);
+    EXPECT_EQ(nodesOfSearch(), nodes);
+    EXPECT_EQ(pool[0].values, &HAND_WRITTEN_VALUES);
+    // ...and its own do, at the next search.
+    setSearchValue(HAND_WRITTEN_VALUES, LMR_DIVISOR, 150);
+    EXPECT_NE(nodesOfSearch(), nodes);
+}
+
+}  // namespace
