@@ -78,7 +78,9 @@ Failure prepareForGame(EngineSlot& slot) {
     return Failure::NONE;
 }
 
-std::string goCommand(const Side sides[2], int colour, const TimeControl& clock, bool ponder) {
+std::string goCommand(const Side sides[2], int colour, const GameSettings& settings, bool ponder) {
+    if (settings.nodesPerMove > 0) return "go nodes " + std::to_string(settings.nodesPerMove);
+    const TimeControl& clock = settings.clock;
     std::string line = ponder ? "go ponder" : "go";
     line += " wtime " + std::to_string(sides[0].remainingMs) + " btime " + std::to_string(sides[1].remainingMs);
     line += " winc " + std::to_string(clock.incrementMs) + " binc " + std::to_string(clock.incrementMs);
@@ -182,17 +184,20 @@ struct GameRun {
         }
         if (!ponderHit) {
             send(slot, positionCommand);
-            send(slot, goCommand(sides, colour, settings->clock, false));
+            send(slot, goCommand(sides, colour, *settings, false));
         }
+        // At fixed nodes no clock runs: an engine hangs only once silent for the hang margin.
+        const bool clockRuns = settings->nodesPerMove == 0;
         uint64_t start = tickCount();
         std::string line;
-        ReadStatus status = waitFor(slot, "bestmove", start + side.remainingMs + settings->hangMarginMs, line);
+        ReadStatus status =
+            waitFor(slot, "bestmove", start + (clockRuns ? side.remainingMs : 0) + settings->hangMarginMs, line);
         int64_t elapsed = static_cast<int64_t>(tickCount() - start);
         if (status != ReadStatus::LINE) {
             lose(colour, failureOf(status), status == ReadStatus::TIMEOUT ? "no bestmove" : exitDescription(slot.process));
             return false;
         }
-        if (elapsed > side.remainingMs) {
+        if (clockRuns && elapsed > side.remainingMs) {
             lose(colour, Failure::TIME,
                  "used " + std::to_string(elapsed) + " ms of " + std::to_string(side.remainingMs) + " ms");
             return false;
@@ -210,11 +215,13 @@ struct GameRun {
         positionCommand += (record.sanMoves.size() == 1 ? " moves " : " ") + moveText;
         lastMove = moveText;
 
-        if (side.remainingMs - elapsed < record.leastTimeLeftMs) record.leastTimeLeftMs = side.remainingMs - elapsed;
-        side.remainingMs += settings->clock.incrementMs - elapsed;
-        if (settings->clock.movesToGo > 0 && ++side.movesThisSession == settings->clock.movesToGo) {
-            side.movesThisSession = 0;
-            side.remainingMs += settings->clock.baseMs;
+        if (clockRuns) {
+            if (side.remainingMs - elapsed < record.leastTimeLeftMs) record.leastTimeLeftMs = side.remainingMs - elapsed;
+            side.remainingMs += settings->clock.incrementMs - elapsed;
+            if (settings->clock.movesToGo > 0 && ++side.movesThisSession == settings->clock.movesToGo) {
+                side.movesThisSession = 0;
+                side.remainingMs += settings->clock.baseMs;
+            }
         }
 
         if (settings->ponder && ponderWord == "ponder" && gameEndOf(position) == GameEnd::NONE) {
@@ -225,7 +232,7 @@ struct GameRun {
             side.pondering = true;
             side.ponderMove = ponderText;
             send(slot, positionCommand + " " + ponderText);
-            send(slot, goCommand(sides, colour, settings->clock, true));
+            send(slot, goCommand(sides, colour, *settings, true));
         }
         return true;
     }

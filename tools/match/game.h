@@ -26,6 +26,7 @@ struct GameSettings {
     int chess960 = 0;
     bool ponder = false;
     int64_t hangMarginMs = 10000;  // how long past its clock an engine may go silent before it hangs
+    int64_t nodesPerMove = 0;      // 0: the clock; otherwise every move is "go nodes N" and no clock runs
 };
 
 // One engine of a worker, started once and restarted after it fails.

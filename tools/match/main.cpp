@@ -2,11 +2,12 @@
 // twice with the colours swapped, several games at once, under a clock this program keeps itself,
 // and judges every game with the engine's own move generator. Reports the score with an Elo
 // estimate and counts time losses, illegal or malformed moves, crashes and hangs apart; writes the
-// games as PGN (SAN movetext). A developer tool for Linux (fork, exec and pipes).
+// games as PGN (SAN movetext). A developer tool for Linux (fork, exec and pipes). With --nodes
+// every move is searched to that many nodes and no clock runs.
 //
 // morvane-match --engine1 PATH --engine2 PATH [--name1 TEXT] [--name2 TEXT]
 //               [--option1 NAME=VALUE]... [--option2 NAME=VALUE]... [--option NAME=VALUE]...
-//               [--games N] [--concurrency N] [--tc [MOVES/]SECONDS[+INCREMENT]]
+//               [--games N] [--concurrency N] [--tc [MOVES/]SECONDS[+INCREMENT] | --nodes N]
 //               [--openings FILE] [--opening-offset K] [--chess960] [--ponder]
 //               [--pgn FILE] [--hang-margin MS]
 #include <csignal>
@@ -54,7 +55,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: morvane-match --engine1 PATH --engine2 PATH [--name1 TEXT] [--name2 TEXT]\n"
                  "  [--option1 NAME=VALUE]... [--option2 NAME=VALUE]... [--option NAME=VALUE]...\n"
-                 "  [--games N] [--concurrency N] [--tc [MOVES/]SECONDS[+INCREMENT]]\n"
+                 "  [--games N] [--concurrency N] [--tc [MOVES/]SECONDS[+INCREMENT] | --nodes N]\n"
                  "  [--openings FILE] [--opening-offset K] [--chess960] [--ponder]\n"
                  "  [--pgn FILE] [--hang-margin MS]\n");
 }
@@ -112,13 +113,17 @@ bool parseArguments(int argc, char** argv, MatchSettings& settings) {
         else if (flag == "--pgn") settings.pgnPath = value;
         else if (flag == "--hang-margin") settings.game.hangMarginMs = std::atoll(value);
         else if (flag == "--tc") settings.timeControlText = value;
+        else if (flag == "--nodes") settings.game.nodesPerMove = std::atoll(value);
         else if (flag.rfind("--option", 0) != 0) return false;
         if (flag != "--chess960" && flag != "--ponder") i++;
     }
     if (settings.engines[0].path.empty() || settings.engines[1].path.empty()) return false;
     if (settings.games <= 0 || settings.concurrency <= 0 || settings.openingOffset < 0) return false;
-    if (settings.game.hangMarginMs < 0) return false;
+    if (settings.game.hangMarginMs < 0 || settings.game.nodesPerMove < 0) return false;
+    if (settings.game.nodesPerMove > 0 && settings.game.ponder) return false;  // nothing to ponder on
     if (!parseTimeControl(settings.timeControlText, settings.game.clock)) return false;
+    if (settings.game.nodesPerMove > 0)
+        settings.timeControlText = std::to_string(settings.game.nodesPerMove) + " nodes a move";
     for (EngineSetup& engine : settings.engines) {
         std::vector<std::pair<std::string, std::string>> options = common;
         if (settings.game.chess960) options.emplace_back("UCI_Chess960", "true");
@@ -191,7 +196,9 @@ std::string pgnOf(const GameRecord& game, int round, const MatchSettings& settin
     text += pgnTag("SetUp", "1");
     text += pgnTag("FEN", game.fen);
     if (settings.game.chess960) text += pgnTag("Variant", "Chess960");
-    text += pgnTag("TimeControl", settings.timeControlText);
+    // PGN has no form for a node limit: "-", with the limit in a tag of its own.
+    text += pgnTag("TimeControl", settings.game.nodesPerMove > 0 ? "-" : settings.timeControlText);
+    if (settings.game.nodesPerMove > 0) text += pgnTag("NodesPerMove", std::to_string(settings.game.nodesPerMove));
     text += pgnTag("Termination", game.termination);
     text += "\n";
 
