@@ -1,3 +1,4 @@
+// The tunables command: the table of the search's tunable values, one line a value.
 #include "uci/tunables_command.h"
 
 #include <cstdio>

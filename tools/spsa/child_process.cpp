@@ -1,3 +1,4 @@
+// Another program run to its end through two pipes (fork and exec, no shell).
 #include "child_process.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Batches played by the match program: its arguments, and the result read from its report.
 #include "match_games.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The perturbation and the update rule of the tuner, with the decays of c_k and a_k.
 #include "spsa.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The tuner's state file: its writer and its reader.
 #include "state_file.h"
 
 #include <cstdio>

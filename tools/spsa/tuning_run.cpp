@@ -1,3 +1,4 @@
+// A tuning run's workers, the batches they share out, and the progress they print.
 #include "tuning_run.h"
 
 #include <algorithm>
