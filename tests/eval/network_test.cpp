@@ -240,6 +240,13 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
     // raised but its length unchanged: refused by the header, not mistaken for a cut file.
     std::vector<unsigned char> versionOne = versionOneImage(), versionOneRaised = versionOneImage();
     versionOneRaised[8] = static_cast<unsigned char>(NNUE_VERSION);
+    // A net of the second version (output weights times 64), with its checksum.
+    std::vector<unsigned char> versionTwo = good;
+    versionTwo[8] = 2;
+    for (int i = 0; i < 4; i++) versionTwo[8 + 4 * 5 + i] = static_cast<unsigned char>(64 >> (8 * i));
+    const uint64_t versionTwoHash = fnv1a64(versionTwo.data(), NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES);
+    for (int i = 0; i < 8; i++)
+        versionTwo[NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES + i] = static_cast<unsigned char>(versionTwoHash >> (8 * i));
     std::vector<unsigned char> badChecksum = good;
     badChecksum[NNUE_HEADER_BYTES + 1000] ^= 0x40;
     std::unique_ptr<NetWeights> tooHeavy = std::make_unique<NetWeights>(*other);
@@ -263,6 +270,7 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
         {writeTempFile("buckets.nnue", badBuckets), "wrong header"},
         {writeTempFile("version1.nnue", versionOne), "wrong header"},
         {writeTempFile("version1raised.nnue", versionOneRaised), "wrong header"},
+        {writeTempFile("version2.nnue", versionTwo), "wrong header"},
         {writeTempFile("checksum.nnue", badChecksum), "wrong checksum"},
         {writeTempFile("heavy.nnue", imageOf(*tooHeavy)), "output weight out of range"},
         {writeTempFile("light.nnue", imageOf(*tooLight)), "output weight out of range"},
@@ -285,7 +293,7 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
     EXPECT_NE(evaluateWithNet(board), builtInScore);
 
     // A refusal after a loaded file keeps the loaded file's net, not the built-in one.
-    EXPECT_FALSE(loadNetFile(refused[9].path.c_str(), &why));
+    EXPECT_FALSE(loadNetFile(refused[10].path.c_str(), &why));
     EXPECT_STREQ(why, "wrong checksum");
     EXPECT_TRUE(sameNet(NET, *other));
 

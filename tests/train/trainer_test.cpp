@@ -266,10 +266,11 @@ TEST(Trainer, ThreadCountDoesNotChangeTheNet) {
 }
 
 // The exported file, loaded by the engine, evaluates every held-out position as the float model
-// does, within the rounding of its weights: an output weight moves by up to 1/128 (3 centipawns
-// for a fully active neuron), a feature weight by up to 1/362, and the hundreds of active neurons
-// add these up like a random walk, to several centipawns on average and some tens at worst (a net
-// trained on four million positions: mean 8, worst 47 over 100,000). A wrong input row,
+// does, within the rounding of its weights: an output weight moves by up to 1/1024 (0.4
+// centipawns for a fully active neuron), a feature weight by up to 1/362, and the hundreds of
+// active neurons add these up like a random walk, to a few centipawns on average and some tens at
+// worst (a net trained on 0.9 million positions of the net's own games: mean 3.3, worst 24 over
+// 47,000; with output weights times 64, 7.9 and 50). A wrong input row,
 // perspective, scale or output head is off by hundreds. The positions run from the opening to
 // endings of a few pieces, so that the comparison covers most heads.
 TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
@@ -284,7 +285,7 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
     auto net = std::make_unique<NetWeights>();
     quantiseNetwork(run.state.parameters.data(), *net);
 
-    constexpr double WorstCentipawns = 60, MeanCentipawns = 15;
+    constexpr double WorstCentipawns = 30, MeanCentipawns = 5;
     double worst = 0, total = 0, spread = 0;
     int perBucket[NNUE_OUTPUT_BUCKETS] = {};
     HiddenLayer hidden;

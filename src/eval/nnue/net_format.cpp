@@ -67,7 +67,12 @@ NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out
     if (stored != fnv1a64(bytes, hashed)) return NET_WRONG_CHECKSUM;
     if (!outputWeightsFit(bytes + NNUE_OUTPUT_WEIGHTS_OFFSET)) return NET_WEIGHT_OUT_OF_RANGE;
 
-    const unsigned char* p = bytes + NNUE_HEADER_BYTES;
+    readNetPayload(bytes + NNUE_HEADER_BYTES, out);
+    return NET_OK;
+}
+
+void readNetPayload(const unsigned char* payload, NetWeights& out) {
+    const unsigned char* p = payload;
     for (auto& row : out.featureWeights)
         for (int16_t& w : row) w = readInt16(p);
     for (int16_t& b : out.featureBias) b = readInt16(p);
@@ -77,7 +82,6 @@ NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out
         b = static_cast<int32_t>(readWord(p));
         p += 4;
     }
-    return NET_OK;
 }
 
 void writeNet(const NetWeights& net, unsigned char* out) {

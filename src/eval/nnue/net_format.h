@@ -23,9 +23,11 @@ constexpr int NNUE_HIDDEN = 256;
 static_assert(NNUE_HIDDEN > 0 && NNUE_HIDDEN % 128 == 0, "the hidden layer is a whole number of 128-value chunks");
 constexpr int NNUE_OUTPUT_BUCKETS = 8;
 // Hidden weights and biases are stored times QA, output weights times QB, the output bias times
-// QA * QB. QA = 181 keeps a clipped value's square inside 16 bits (181^2 < 2^15).
+// QA * QB. QA = 181 keeps a clipped value's square inside 16 bits (181^2 < 2^15); QB = 512 rounds
+// an output weight to 1/1024 at worst (the earlier 64 cost more than all the feature weights'
+// rounding together).
 constexpr int NNUE_QA = 181;
-constexpr int NNUE_QB = 64;
+constexpr int NNUE_QB = 512;
 // One unit of the float network's output is this many centipawns.
 constexpr int NNUE_SCALE = 400;
 // The evaluation for the side to move, us, with acc[p][i] = featureBias[i] + the sum of
@@ -36,7 +38,7 @@ constexpr int NNUE_SCALE = 400;
 // hidden size), C++ division (towards zero).
 // The float network it stands for: clamp(x, 0, 1)^2 and output weights times 1, in units of SCALE.
 // A net with an output weight, in any head, beyond NNUE_OUTPUT_WEIGHT_LIMIT in size is refused.
-constexpr int NNUE_OUTPUT_WEIGHT_LIMIT = 127;
+constexpr int NNUE_OUTPUT_WEIGHT_LIMIT = 1016;
 // A clipped value squared fits 16 bits (QA^2 < 2^15), so the vector paths multiply squares by
 // weights two at a time into 32-bit lanes; this many such pairs fit one lane, which the paths
 // then widen to 64 bits.
@@ -45,7 +47,8 @@ constexpr int64_t NNUE_OUTPUT_PAIRS_IN_32_BITS =
 static_assert(NNUE_QA * NNUE_QA <= INT16_MAX && NNUE_OUTPUT_PAIRS_IN_32_BITS >= 1);
 
 constexpr char NNUE_MAGIC[8] = {'M', 'R', 'V', 'N', 'N', 'U', 'E', '1'};
-constexpr uint32_t NNUE_VERSION = 2;
+// Version 3: output weights times 512 (version 2 had 64, version 1 also one head only).
+constexpr uint32_t NNUE_VERSION = 3;
 
 // The output head of a board with `pieceCount` pieces, kings included: 2..5 pieces use head 0,
 // 6..9 head 1, .. 30..32 head 7. Every position has 2 to 32 pieces; fewer (only a damaged
@@ -89,6 +92,8 @@ uint64_t fnv1a64(const unsigned char* bytes, size_t length);
 // Reads a net from `length` bytes of file image into `out`; out is untouched unless NET_OK. A file
 // of another version or shape is NET_WRONG_HEADER whatever its length.
 NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out);
+// Reads the weights as the file lays them out after its header (NNUE_PAYLOAD_BYTES), unchecked.
+void readNetPayload(const unsigned char* payload, NetWeights& out);
 // Writes the file image of `net` into `out` (NNUE_FILE_BYTES bytes).
 void writeNet(const NetWeights& net, unsigned char* out);
 // A short text for a status, for "info string" lines and tool messages.
