@@ -15,7 +15,8 @@ import time
 from bench_reader import bench_figures
 
 EXE = "morvane-make"
-BENCHES = [["bench"], ["bench", "13", "1", "16", "nnue"]]
+# The bench as a testing framework runs it (the net), and the hand-written evaluation's.
+BENCHES = [["bench"], ["bench", "13", "1", "16", "hce"]]
 PROGRAM_OF_NAME = {"Morvane 11.75 (PEXT)": "morvane-pext", "Morvane 11.75 (POPCNT)": "morvane-popcnt",
                    "Morvane 11.75": "morvane"}
 

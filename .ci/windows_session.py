@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Runs each cross-built Windows program under wine through its standard input and output: a UCI
-# session with four threads, then a one-thread bench whose node count must equal the Linux build's.
+# session with four threads, then one-thread benches (with the net and with the hand-written
+# evaluation) whose node counts must equal the Linux build's.
 #
 # usage: windows_session.py WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # Run from the repository; WINEPREFIX and WINEDEBUG come from the environment. Exits non-zero,
@@ -14,12 +15,16 @@ import sys
 import threading
 import time
 
+from bench_reader import bench_figures
+
 PROGRAMS = [("morvane", []), ("morvane-popcnt", ["popcnt"]), ("morvane-pext", ["popcnt", "bmi2"])]
 DATA_DIR = os.path.abspath("tests/data")
 FIRST_START_S = 60  # a fresh prefix is set up by the first start
 REPLY_S = 10
 SEARCH_S = 60
 MOVE_PATTERN = re.compile(r"^[a-h][1-8][a-h][1-8][qrbn]?$")
+# One thread each: with the evaluation the engine plays with (the net), and with the hand-written one.
+BENCHES = [["bench", "8"], ["bench", "8", "1", "16", "hce"]]
 
 
 class Failure(Exception):
@@ -247,11 +252,11 @@ def bench_nodes(command):
         result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
     except subprocess.TimeoutExpired:
         raise Failure(f"{' '.join(command)}: no end within 300 s")
-    found = re.search(rb"^Nodes\s*:\s*(\d+)", result.stdout, re.MULTILINE)
-    if result.returncode != 0 or not found:
+    nodes, _ = bench_figures(result.stdout.decode("latin-1"))
+    if result.returncode != 0 or nodes is None:
         raise Failure(f"{' '.join(command)}: status {result.returncode}, no node count; "
                       f"error stream: {result.stderr.decode('latin-1')[-300:]}")
-    return int(found.group(1))
+    return nodes
 
 
 def run_session(exe):
@@ -268,11 +273,12 @@ def run_session(exe):
 
 
 def check_bench(exe, linux_program):
-    windows = bench_nodes(["wine", exe, "bench", "8"])
-    linux = bench_nodes([linux_program, "bench", "8"])
-    if windows != linux:
-        raise Failure(f"bench 8: {windows} nodes under wine, {linux} in the Linux build")
-    print(f"  bench 8: {windows} nodes, as the Linux build")
+    for arguments in BENCHES:
+        windows = bench_nodes(["wine", exe] + arguments)
+        linux = bench_nodes([linux_program] + arguments)
+        if windows != linux:
+            raise Failure(f"{' '.join(arguments)}: {windows} nodes under wine, {linux} in the Linux build")
+        print(f"  {' '.join(arguments)}: {windows} nodes, as the Linux build")
 
 
 def run_program(windows_dir, linux_dir, program):

@@ -60,6 +60,8 @@ bool initTT(uint64_t megabytes) {
     return true;
 }
 
+uint64_t megabytesOfTT() { return ((Table.hashMask + 1) * sizeof(TTBucket)) >> 20; }
+
 void clearTT() { std::memset(static_cast<void*>(Table.buckets), 0, (Table.hashMask + 1) * sizeof(TTBucket)); }
 
 void updateTT() { Table.generation = static_cast<uint8_t>(Table.generation + 4); }

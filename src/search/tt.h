@@ -50,6 +50,8 @@ struct TTProbe {
 bool initTT(uint64_t megabytes);
 // The bucket-count exponent for a table of `megabytes`: at least 15 buckets' worth of 2^k.
 int bucketExponentForMegabytes(uint64_t megabytes);
+// The size of the table in megabytes: initTT of it makes a table of the same size again.
+uint64_t megabytesOfTT();
 // Zeroes every bucket.
 void clearTT();
 // Advances the generation at the start of each search.

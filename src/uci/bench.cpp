@@ -2,15 +2,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 
+#include "eval/nnue/network.h"
 #include "platform/clock.h"
-#include "platform/threads.h"
 #include "search/driver.h"
 #include "search/node_steps.h"
-#include "search/pool.h"
 #include "search/tt.h"
 #include "uci/command_loop.h"
+#include "uci/line_words.h"
 #include "uci/option_ranges.h"
 #include "uci/search_commands.h"
 
@@ -71,18 +71,37 @@ const char* const Benchmarks[] = {
     "",
 };
 
-// The arguments are brought into the ranges the matching options advertise; a depth of 0 would
+// The numbers are brought into the ranges the matching options advertise; a depth of 0 would
 // mean no limit at all.
 constexpr OptionRange DEPTH_RANGE{1, MAX_PLY - 1};
+
+enum class BenchEvaluation { AS_SET, HAND_WRITTEN, NETWORK };
 
 struct BenchSettings {
     int depth = 13;
     int threads = 1;
     int hash = 16;
+    BenchEvaluation evaluation = BenchEvaluation::AS_SET;
 };
 
-int argumentOr(int argc, char** argv, int index, int fallback, OptionRange range) {
-    return index < argc ? clampToRange(readNumber(argv[index]), range) : fallback;
+// "bench [depth [threads [hash]]] [hce|nnue]": the numbers in that order, the evaluation's word
+// anywhere after "bench"; further words are ignored.
+BenchSettings readBenchLine(const char* line) {
+    BenchSettings settings;
+    int* const numbers[] = {&settings.depth, &settings.threads, &settings.hash};
+    const OptionRange ranges[] = {DEPTH_RANGE, THREADS_RANGE, HASH_RANGE};
+    const char* cursor = line;
+    nextToken(cursor);
+    size_t numbersRead = 0;
+    for (Token word = nextToken(cursor); word.length; word = nextToken(cursor)) {
+        if (tokenIs(word, "hce")) settings.evaluation = BenchEvaluation::HAND_WRITTEN;
+        else if (tokenIs(word, "nnue")) settings.evaluation = BenchEvaluation::NETWORK;
+        else if (numbersRead < std::size(numbers)) {
+            *numbers[numbersRead] = clampToRange(readNumber(word.text), ranges[numbersRead]);
+            numbersRead++;
+        }
+    }
+    return settings;
 }
 
 uint64_t poolNodes(const SearchThread* pool) {
@@ -91,16 +110,11 @@ uint64_t poolNodes(const SearchThread* pool) {
     return total;
 }
 
-void benchPositions(void* record) {
+void benchPositions(SearchThread* pool, void* record) {
     const BenchSettings& settings = *static_cast<const BenchSettings*>(record);
-    resizeHashTable(settings.hash);
-    SearchThread* pool = createThreadPool(settings.threads);
-    if (!pool) {
-        std::printf("info string could not allocate %d threads\n", settings.threads);
-        std::fflush(stdout);
-        return;
-    }
-
+    // No search of the session runs now, so the evaluation may change; the session's is put back.
+    bool sessionUsesNet = USE_NNUE;
+    if (settings.evaluation != BenchEvaluation::AS_SET) USE_NNUE = settings.evaluation == BenchEvaluation::NETWORK;
     SearchLimits limits{};
     limits.hasDepthLimit = 1;
     limits.depthLimit = settings.depth;
@@ -126,20 +140,16 @@ void benchPositions(void* record) {
     double seconds = static_cast<double>(tickCount() - start) / 1000.0;
     std::printf("NPS   : %d\n", seconds > 0 ? static_cast<int>(static_cast<double>(total) / seconds) : 0);
     std::fflush(stdout);
-    freeThreadPool(pool);
+    USE_NNUE = sessionUsesNet;
 }
 
 }  // namespace
 
-void runBench(int argc, char** argv) {
-    BenchSettings settings;
-    settings.depth = argumentOr(argc, argv, 0, settings.depth, DEPTH_RANGE);
-    settings.threads = argumentOr(argc, argv, 1, settings.threads, THREADS_RANGE);
-    settings.hash = argumentOr(argc, argv, 2, settings.hash, HASH_RANGE);
-    // A further argument "nnue" measures the network instead of the hand-written evaluation.
-    USE_NNUE = argc > 3 && std::strcmp(argv[3], "nnue") == 0;
-    // The search needs a deeper stack than some systems give the main thread.
-    PlatformThread thread;
-    if (startThread(thread, benchPositions, &settings)) joinThread(thread);
-    else benchPositions(&settings);
+void benchCommand(CommandLoop& loop, const char* line) {
+    BenchSettings settings = readBenchLine(line);
+    if (settings.evaluation == BenchEvaluation::NETWORK && !netIsLoaded()) {
+        std::printf("info string no net could be read, the bench measures the hand-written evaluation\n");
+        settings.evaluation = BenchEvaluation::HAND_WRITTEN;
+    }
+    runOnOwnSearchState(loop, settings.threads, settings.hash, benchPositions, &settings);
 }

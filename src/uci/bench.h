@@ -1,5 +1,9 @@
-// The fixed-depth benchmark started from the command line.
+// The fixed-depth benchmark: fifty positions searched with a pool and a table of its own.
 #pragma once
 
-// Arguments after "bench": depth, threads, hash (each optional).
-void runBench(int argc, char** argv);
+#include "uci/command_loop.h"
+
+// "bench [depth [threads [hash]]] [hce|nnue]", defaults 13, 1 and 16: the evaluation in force
+// unless a word chooses the hand-written one (hce) or the network (nnue). The session's options are
+// in force again afterwards.
+void benchCommand(CommandLoop& loop, const char* line);

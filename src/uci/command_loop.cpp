@@ -11,18 +11,16 @@
 #include "eval/nnue/network.h"
 #include "moves/movegen.h"
 #include "moves/perft.h"
+#include "uci/bench.h"
 #include "uci/build_advice.h"
 #include "uci/engine_name.h"
 #include "uci/eval_command.h"
+#include "uci/genfens_command.h"
 #include "uci/search_commands.h"
 #include "uci/tunables_command.h"
 #include "uci/uci_options.h"
 
 namespace {
-
-bool startsWith(const char* line, const char* prefix) {
-    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
-}
 
 void printUciIdentity(const CommandLoop& loop) {
     std::printf("id name " MORVANE_NAME "\n"
@@ -94,20 +92,63 @@ void startUp(CommandLoop& loop) {
     boardFromFEN(loop.position, START_FEN, 0);
 }
 
+namespace {
+
+// How a command's word matches a line: the whole line, the line's beginning (so "gofoo" is a go),
+// or the line's first word.
+enum class Match { LINE, PREFIX, WORD };
+
+struct Command {
+    const char* word;
+    Match match;
+    void (*run)(CommandLoop& loop, const char* line);  // nullptr: the command ends the loop
+};
+
+// Tried in this order; the first that matches runs.
+const Command Commands[] = {
+    {"uci", Match::LINE, [](CommandLoop& loop, const char*) { printUciIdentity(loop); }},
+    {"isready", Match::LINE, [](CommandLoop&, const char*) { std::printf("readyok\n"); }},
+    {"ucinewgame", Match::LINE, [](CommandLoop& loop, const char*) { newGameCommand(loop); }},
+    {"setoption", Match::PREFIX, setOptionCommand},
+    {"position", Match::PREFIX, positionCommand},
+    {"go", Match::PREFIX, goCommand},
+    {"ponderhit", Match::LINE, [](CommandLoop& loop, const char*) { ponderhitCommand(loop); }},
+    {"stop", Match::LINE, [](CommandLoop& loop, const char*) { stopCommand(loop); }},
+    {"quit", Match::LINE, nullptr},
+    {"perft", Match::PREFIX, perftCommand},
+    {"print", Match::PREFIX, [](CommandLoop& loop, const char*) { printBoard(loop.position); }},
+    {"eval", Match::LINE, [](CommandLoop& loop, const char*) { evalCommand(loop.position); }},
+    {"bench", Match::WORD, benchCommand},
+    {"genfens", Match::WORD, genfensCommand},
+    {"tunables", Match::LINE, [](CommandLoop&, const char*) { tunablesCommand(); }},
+};
+
+bool commandMatches(const Command& command, const char* line) {
+    size_t length = std::strlen(command.word);
+    if (std::strncmp(line, command.word, length) != 0) return false;
+    switch (command.match) {
+        case Match::LINE: return line[length] == '\0';
+        case Match::PREFIX: return true;
+        case Match::WORD: return line[length] == '\0' || line[length] == ' ';
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isCommandWord(const char* word, size_t length) {
+    for (const Command& command : Commands)
+        if (std::strlen(command.word) == length && std::strncmp(word, command.word, length) == 0) return true;
+    return false;
+}
+
 bool executeCommand(CommandLoop& loop, const char* line) {
-    if (std::strcmp(line, "uci") == 0) printUciIdentity(loop);
-    else if (std::strcmp(line, "isready") == 0) std::printf("readyok\n");
-    else if (std::strcmp(line, "ucinewgame") == 0) newGameCommand(loop);
-    else if (startsWith(line, "setoption")) setOptionCommand(loop, line);
-    else if (startsWith(line, "position")) positionCommand(loop, line);
-    else if (startsWith(line, "go")) goCommand(loop, line);
-    else if (std::strcmp(line, "ponderhit") == 0) ponderhitCommand(loop);
-    else if (std::strcmp(line, "stop") == 0) stopCommand(loop);
-    else if (std::strcmp(line, "quit") == 0) return false;
-    else if (startsWith(line, "perft")) perftCommand(loop, line);
-    else if (startsWith(line, "print")) printBoard(loop.position);
-    else if (std::strcmp(line, "eval") == 0) evalCommand(loop.position);
-    else if (std::strcmp(line, "tunables") == 0) tunablesCommand();
+    for (const Command& command : Commands) {
+        if (!commandMatches(command, line)) continue;
+        if (!command.run) return false;
+        command.run(loop, line);
+        break;
+    }
     std::fflush(stdout);
     return true;
 }

@@ -1,6 +1,8 @@
 // The UCI command loop and the state it owns.
 #pragma once
 
+#include <cstddef>
+
 #include "board/board.h"
 #include "eval/nnue/net_format.h"
 #include "search/thread.h"
@@ -25,6 +27,9 @@ void runCommandLoop(CommandLoop& loop);
 
 // Executes one command line (already cut at its line end). Returns false for "quit".
 bool executeCommand(CommandLoop& loop, const char* line);
+
+// True when the `length` characters at `word` are the word of a command the loop knows.
+bool isCommandWord(const char* word, size_t length);
 
 // The position command: sets up the FEN or start position and plays the move list.
 void positionCommand(CommandLoop& loop, const char* line);

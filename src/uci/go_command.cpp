@@ -9,6 +9,7 @@
 #include "search/driver.h"
 #include "search/signals.h"
 #include "uci/command_loop.h"
+#include "uci/line_words.h"
 
 PlatformMutex READYLOCK = PLATFORM_MUTEX_INITIALIZER;
 
@@ -19,25 +20,6 @@ struct GoValues {
     long long nodes = 0;
     int infinite = 0, ponder = 0;
 };
-
-// One blank-separated word of a line, read in place (the line is never copied, so a go line is
-// read whole however long it is).
-struct Token {
-    const char* text;
-    size_t length;
-};
-
-// The next word at `cursor`, which moves past it; a token of length 0 at the end of the line.
-Token nextToken(const char*& cursor) {
-    while (*cursor == ' ') cursor++;
-    const char* start = cursor;
-    while (*cursor && *cursor != ' ') cursor++;
-    return {start, static_cast<size_t>(cursor - start)};
-}
-
-bool tokenIs(Token token, const char* word) {
-    return token.length == std::strlen(word) && std::strncmp(token.text, word, token.length) == 0;
-}
 
 // A keyword whose number is missing at the end of the line reads as 0.
 long long nextNumber(const char*& cursor) {

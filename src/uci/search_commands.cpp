@@ -49,6 +49,42 @@ bool resizeHashTable(int megabytes) {
     return false;
 }
 
+namespace {
+
+struct OwnSearch {
+    OwnSearchJob job;
+    SearchThread* pool;
+    void* argument;
+};
+
+void runOwnSearch(void* record) {
+    const OwnSearch& search = *static_cast<const OwnSearch*>(record);
+    search.job(search.pool, search.argument);
+}
+
+}  // namespace
+
+bool runOnOwnSearchState(CommandLoop& loop, int threads, int megabytes, OwnSearchJob job, void* argument) {
+    finishSearch(loop);
+    SearchThread* pool = createThreadPool(threads);
+    if (!pool) {
+        std::printf("info string could not allocate %d threads\n", threads);
+        return false;
+    }
+    int sessionMegabytes = static_cast<int>(megabytesOfTT());
+    if (!resizeHashTable(megabytes)) {
+        freeThreadPool(pool);
+        return false;
+    }
+    // The pool's main thread has the stack a search needs.
+    OwnSearch search{job, pool, argument};
+    if (startOnMainThread(pool, runOwnSearch, &search)) waitForMainThread(pool);
+    else runOwnSearch(&search);
+    freeThreadPool(pool);
+    resizeHashTable(sessionMegabytes);
+    return true;
+}
+
 void goCommand(CommandLoop& loop, const char* line) {
     // A go that arrives while a search still runs ends that search first.
     finishSearch(loop);
@@ -66,6 +102,8 @@ void stopCommand(CommandLoop& loop) {
     requestStop(loop);
     waitForGoJob(loop);
 }
+
+void waitForSearch(CommandLoop& loop) { waitForGoJob(loop); }
 
 void ponderhitCommand(CommandLoop&) {
     IS_PONDERING.store(0);

@@ -5,6 +5,8 @@
 
 void goCommand(CommandLoop& loop, const char* line);
 void stopCommand(CommandLoop& loop);
+// Waits until a search still running has ended by its own limits and answered.
+void waitForSearch(CommandLoop& loop);
 void ponderhitCommand(CommandLoop& loop);
 void newGameCommand(CommandLoop& loop);
 // The options that replace what a search depends on; each first ends a search still running.
@@ -23,6 +25,14 @@ bool setEvalFileOption(CommandLoop& loop, const char* path);
 void setTunableOption(CommandLoop& loop, int id, int value);
 // Replaces the transposition table; when that fails, says so and keeps the previous table.
 bool resizeHashTable(int megabytes);
+
+// A command that must find the same whatever the session set (bench, genfens) searches with a pool
+// and a table of its own. This ends a search still running, then runs job(pool, argument) on the
+// main thread of a new pool of `threads` with a table of `megabytes`; afterwards the session's pool
+// is in force again, with a table of the session's size. False, having said why, when the pool or
+// the table cannot be had.
+using OwnSearchJob = void (*)(SearchThread* pool, void* argument);
+bool runOnOwnSearchState(CommandLoop& loop, int threads, int megabytes, OwnSearchJob job, void* argument);
 // Tables of the search filled at start-up (after the piece-square table), then the default
 // transposition table, evaluation and thread pool.
 void initSearchTables();

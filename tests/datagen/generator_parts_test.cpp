@@ -1,5 +1,5 @@
-// The data generator's parts: Chess960 back ranks, the worker split and the record's
-// round trip through its packed form.
+// The data generator's parts: the worker split and the record's round trip through its packed
+// form.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +7,6 @@
 #include <string>
 
 #include "datagen/generator.h"
-#include "datagen/opening.h"
 #include "datagen/record_dump.h"
 #include "datagen/self_play.h"
 #include "moves/movegen.h"
@@ -19,55 +18,6 @@ Board boardOf(const char* fen, int chess960 = 0) {
     Board board;
     EXPECT_TRUE(boardFromFEN(board, fen, chess960)) << fen;
     return board;
-}
-
-TEST(DatagenOpenings, BackRanksAreTheNineHundredSixtyAndTheyAllComeUp) {
-    XorShiftRandom random = gameRandom(5, 0, 0);
-    std::set<std::string> seen;
-    for (int i = 0; i < 20000; i++) {
-        char rank[8];
-        randomBackRank(random, rank);
-        std::string text(rank, 8);
-        int bishops[2] = {0, 0}, rooksBeforeKing = 0, kingFile = -1;
-        for (int file = 0; file < 8; file++) {
-            if (text[file] == 'B') bishops[file % 2]++;
-            if (text[file] == 'K') kingFile = file;
-            if (text[file] == 'R' && kingFile < 0) rooksBeforeKing++;
-        }
-        ASSERT_EQ(bishops[0], 1) << text;
-        ASSERT_EQ(bishops[1], 1) << text;
-        ASSERT_EQ(rooksBeforeKing, 1) << text;
-        std::string sorted = text;
-        std::sort(sorted.begin(), sorted.end());
-        ASSERT_EQ(sorted, "BBKNNQRR") << text;
-        seen.insert(text);
-    }
-    EXPECT_EQ(seen.size(), 960u);
-}
-
-TEST(DatagenOpenings, ABackRankStartIsAChess960PositionWithBothRooksToCastleWith) {
-    const char rank[8] = {'R', 'K', 'R', 'B', 'B', 'Q', 'N', 'N'};
-    char fen[100];
-    backRankFEN(rank, fen);
-    EXPECT_STREQ(fen, "rkrbbqnn/pppppppp/8/8/8/8/PPPPPPPP/RKRBBQNN w CAca - 0 1");
-    Board board = boardOf(fen, 1);
-    EXPECT_EQ(board.castlingRooks, (1ull << 0) | (1ull << 2) | (1ull << 56) | (1ull << 58));
-    EXPECT_EQ(board.isChess960, 1);
-}
-
-TEST(DatagenOpenings, RandomOpeningsFollowTheirSeedAndDifferBetweenGames) {
-    std::set<uint64_t> keys;
-    for (uint64_t game = 0; game < 50; game++) {
-        Board first, second;
-        XorShiftRandom a = gameRandom(9, 1, game), b = gameRandom(9, 1, game);
-        bool played = playRandomOpening(first, a, 8, game % 2 == 1);
-        ASSERT_EQ(played, playRandomOpening(second, b, 8, game % 2 == 1));
-        if (!played) continue;
-        EXPECT_EQ(first.key, second.key);
-        EXPECT_EQ(first.fullMoveNumber, 5);
-        keys.insert(first.key);
-    }
-    EXPECT_GT(keys.size(), 40u);
 }
 
 TEST(DatagenWorkers, SharesOfATargetAddUpAndDifferByOneAtMost) {

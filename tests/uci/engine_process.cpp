@@ -167,3 +167,18 @@ std::string runEngineToEnd(const std::vector<std::string>& arguments, const std:
     if (exitStatus) *exitStatus = status;
     return output;
 }
+
+std::vector<std::string> runnableBuildPrograms() {
+    __builtin_cpu_init();
+    const bool popcnt = __builtin_cpu_supports("popcnt");
+    const bool pext = popcnt && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+    const std::string engine = MORVANE_ENGINE;
+    const std::string directory = engine.substr(0, engine.rfind('/') + 1);
+    std::vector<std::string> programs;
+    for (const auto& [name, runs] : {std::pair{"morvane", true}, std::pair{"morvane-popcnt", popcnt},
+                                     std::pair{"morvane-pext", pext}}) {
+        std::string program = directory + name;
+        if (runs && access(program.c_str(), X_OK) == 0) programs.push_back(program);
+    }
+    return programs;
+}

@@ -47,5 +47,9 @@ std::string runEngineToEnd(const std::vector<std::string>& arguments, const std:
                            int timeoutMs, int* exitStatus = nullptr,
                            const std::string& program = MORVANE_ENGINE);
 
+// The programs of the three builds, beside this build's (which is among them), that exist and that
+// this processor can run.
+std::vector<std::string> runnableBuildPrograms();
+
 // Milliseconds of a steady clock, for the responsiveness checks.
 double steadyMilliseconds();

@@ -1,7 +1,7 @@
 // The network on the real program: the UseNNUE and EvalFile options with their replies, the
 // evaluation the engine starts with, their effect on the score and on the table's stored results,
-// an engine whose built-in net cannot be read, and the benchmark with the net, the same in every
-// build.
+// an engine whose built-in net cannot be read, and the benchmark of a net named before it, the same
+// in every build.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +15,7 @@
 
 #include "eval/nnue/net_format.h"
 #include "eval/nnue/network.h"
+#include "uci/bench_reader.h"
 #include "uci/engine_process.h"
 
 namespace {
@@ -77,13 +78,6 @@ std::string searchScore(EngineProcess& engine, const std::string& go) {
 std::string depthOneScore(EngineProcess& engine) {
     engine.send("ucinewgame");
     return searchScore(engine, "go depth 1");
-}
-
-std::string nodesOf(const std::string& output) {
-    size_t at = output.find("\nNodes : ");
-    if (at == std::string::npos) return "";
-    at += 9;
-    return output.substr(at, output.find('\n', at) - at);
 }
 
 std::vector<std::string> uciReply(EngineProcess& engine) {
@@ -249,34 +243,34 @@ TEST(NetOptions, AnUnreadableBuiltInNetIsReportedAndTheHandWrittenEvaluationPlay
     std::remove(path.c_str());
 }
 
-bool processorRuns(const std::string& program) {
-    __builtin_cpu_init();
-    if (program.find("-pext") != std::string::npos)
-        return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
-    if (program.find("-popcnt") != std::string::npos) return __builtin_cpu_supports("popcnt");
-    return true;
-}
-
-TEST(NetOptions, BenchWithTheNetCountsTheSameNodesInEveryBuild) {
+// The net named before the bench is the net it measures, as a testing framework runs it
+// ("setoption name EvalFile value NET" bench quit), the same in every build and in a session.
+TEST(NetOptions, TheBenchMeasuresTheNetNamedBeforeIt) {
 #if defined(MORVANE_SANITIZED)
     const std::string depth = "3";
 #else
     const std::string depth = "6";
 #endif
+    const std::string path = tempPath("bench.nnue");
+    writeFile(path, otherNetImage());
+    const std::vector<std::string> arguments = {"setoption name EvalFile value " + path, "bench", depth, "quit"};
     int status = -1;
-    std::string first = nodesOf(runEngineToEnd({"bench", depth, "1", "16", "nnue"}, "", BENCH_TIMEOUT_MS, &status));
+    const long long other = benchNodes(runEngineToEnd(arguments, "", BENCH_TIMEOUT_MS, &status));
     EXPECT_EQ(status, 0);
-    ASSERT_NE(first, "");
-    EXPECT_NE(nodesOf(runEngineToEnd({"bench", depth}, "", BENCH_TIMEOUT_MS)), first);
-    std::string engine = MORVANE_ENGINE;
-    std::string directory = engine.substr(0, engine.rfind('/') + 1);
-    for (const char* name : {"morvane", "morvane-popcnt", "morvane-pext"}) {
-        std::string program = directory + name;
-        if (program == engine || access(program.c_str(), X_OK) != 0 || !processorRuns(program)) continue;
-        EXPECT_EQ(nodesOf(runEngineToEnd({"bench", depth, "1", "16", "nnue"}, "", BENCH_TIMEOUT_MS, nullptr, program)),
-                  first)
-            << name;
-    }
+    ASSERT_GT(other, 0);
+    EXPECT_NE(benchNodes(runEngineToEnd({"bench", depth}, "", BENCH_TIMEOUT_MS)), other);
+    for (const std::string& program : runnableBuildPrograms())
+        EXPECT_EQ(benchNodes(runEngineToEnd(arguments, "", BENCH_TIMEOUT_MS, nullptr, program)), other) << program;
+    const std::string session = "setoption name EvalFile value " + path + "\nbench " + depth + "\nquit\n";
+    EXPECT_EQ(benchNodes(runEngineToEnd({}, session, BENCH_TIMEOUT_MS)), other);
+    std::remove(path.c_str());
+}
+
+TEST(NetOptions, WithoutANetTheBenchOfTheNetSaysSoAndMeasuresTheHandWrittenEvaluation) {
+    const std::string output = runEngineToEnd({"bench", "2", "1", "16", "nnue"}, "", BENCH_TIMEOUT_MS, nullptr,
+                                              MORVANE_DAMAGED_NET_ENGINE);
+    EXPECT_EQ(output.rfind("info string no net could be read, the bench measures the hand-written evaluation\n", 0), 0u);
+    EXPECT_EQ(benchNodes(output), benchNodes(runEngineToEnd({"bench", "2", "1", "16", "hce"}, "", BENCH_TIMEOUT_MS)));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // answer; and, when the engine is started on some processors only, threads that stay on them.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "uci/engine_process.h"
+#include "uci/process_threads.h"
 
 namespace {
 
@@ -22,19 +22,6 @@ const char* const MIDDLEGAME = "position fen r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p
 // No legal moves: a search of it ends at once, and its answer then waits for ponderhit or stop.
 const char* const STALEMATE = "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 const char* const TASKSET = "/usr/bin/taskset";
-
-std::string taskDir(int pid) { return "/proc/" + std::to_string(pid) + "/task"; }
-
-// The thread ids of the process; empty when the system does not list them.
-std::set<int> threadIds(int pid) {
-    std::set<int> ids;
-    DIR* dir = opendir(taskDir(pid).c_str());
-    if (!dir) return ids;
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') ids.insert(std::stoi(entry->d_name));
-    closedir(dir);
-    return ids;
-}
 
 // User plus system time of the whole process, in clock ticks; -1 when it cannot be read.
 long processorTicks(int pid) {

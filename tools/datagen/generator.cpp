@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "datagen/opening.h"
+#include "search/openings.h"
 #include "search/pool.h"
 #include "search/tt.h"
 
@@ -77,12 +77,17 @@ bool runWorker(const GeneratorOptions& options, int worker, int workers, WorkerC
     }
     // Openings seen by this worker; the key split keeps other workers' openings apart.
     std::unordered_set<uint64_t> openings;
+    OpeningRules rules;
+    rules.chess960Share = options.play.chess960Share;
+    rules.worker = worker;
+    rules.workers = workers;
+    const SearchLimits openingLimits = moveSearchLimits(options.play);
     SelfPlayGame game;
     bool written = true;
     for (uint64_t index = 0; written && !stop.load() && !shareIsMet(options, worker, workers, counts); index++) {
         XorShiftRandom random = gameRandom(options.seed, worker, index);
         Board start;
-        do chooseOpening(pool, options.play, random, worker, workers, start);
+        do chooseOpening(pool, openingLimits, rules, random, 0, start);
         while (!openings.insert(start.key).second);
         playSelfPlayGame(pool, options.play, start, game);
         written = writeTrainingRecords(file, game.records.data(), game.records.size()) && std::fflush(file) == 0;

@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 
-#include "datagen/opening.h"
 #include "datagen/record_filter.h"
 #include "moves/makemove.h"
 #include "moves/movegen.h"
 #include "platform/clock.h"
 #include "search/driver.h"
 #include "search/node_steps.h"
+#include "search/openings.h"
 #include "search/pool.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
@@ -103,20 +103,6 @@ SearchLimits moveSearchLimits(const SelfPlaySettings& settings) {
     limits.nodeLimit = settings.softNodes * settings.hardNodeFactor;
     limits.silent = 1;
     return limits;
-}
-
-void chooseOpening(SearchThread* pool, const SelfPlaySettings& settings, XorShiftRandom& random, int worker,
-                   int workers, Board& board) {
-    for (;;) {
-        bool chess960 = static_cast<double>(random.next() >> 11) * 0x1.0p-53 < settings.chess960Share;
-        int plies = OPENING_PLIES + static_cast<int>(random.next() & 1);
-        if (!playRandomOpening(board, random, plies, chess960)) continue;
-        if (board.key % static_cast<uint64_t>(workers) != static_cast<uint64_t>(worker)) continue;
-        freshSearchState(pool);
-        Move best = MOVE_NONE;
-        int value = searchPosition(pool, settings, board, best);
-        if (value != VALUE_NONE && std::abs(value) <= OPENING_SCORE) return;
-    }
 }
 
 void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, const Board& start, SelfPlayGame& game) {

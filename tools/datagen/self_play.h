@@ -1,12 +1,11 @@
-// One self-play game of the data generator: the opening, the searched moves, the adjudication
-// and the positions kept as training records.
+// One self-play game of the data generator: the searched moves, the adjudication and the positions
+// kept as training records (the openings are the engine's, search/openings.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "board/board.h"
-#include "board/xorshift.h"
 #include "search/thread.h"
 #include "training/training_record.h"
 
@@ -40,22 +39,12 @@ constexpr int DRAW_SCORE = 10;
 constexpr int DRAW_PLIES = 12;
 constexpr int DRAW_FROM_MOVE = 40;
 constexpr int GAME_PLY_CAP = 400;
-// Openings: OPENING_PLIES or one more random plies, kept when a search scores them this close.
-constexpr int OPENING_PLIES = 8;
-constexpr int OPENING_SCORE = 400;
 
 // Scores this far from zero are mates or tablebase wins, never kept.
 constexpr int MATE_RANGE = MATE_LIMIT - MAX_PLY;
 
 // The limits of one silent searched move.
 SearchLimits moveSearchLimits(const SelfPlaySettings& settings);
-
-// Finds an opening for game `game` of worker `worker` of `workers`: random plies drawn from the
-// game's generator until the position is playable, scores within OPENING_SCORE, and belongs to
-// this worker (its key modulo the worker count), so that no two workers play the same opening.
-// Clears the table and the pool's learning tables before each test search.
-void chooseOpening(SearchThread* pool, const SelfPlaySettings& settings, XorShiftRandom& random, int worker,
-                   int workers, Board& board);
 
 // Plays the game from `start` to its end, the table and the pool fresh.
 void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, const Board& start, SelfPlayGame& game);

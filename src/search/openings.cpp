@@ -1,11 +1,16 @@
-// Random openings for self-play.
-#include "datagen/opening.h"
+// Openings for games: random starts or book positions, random plies, and the test that keeps them.
+#include "search/openings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "search/driver.h"
+#include "search/node_steps.h"
+#include "search/pool.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -23,6 +28,29 @@ int nthEmptyFile(const char backRank[8], int n) {
     for (int file = 0; file < 8; file++)
         if (!backRank[file] && n-- == 0) return file;
     return -1;
+}
+
+// The board from a random start or a book position, with its random plies.
+bool drawOpening(const OpeningRules& rules, XorShiftRandom& random, Board& board) {
+    if (rules.book) {
+        const std::string& fen = (*rules.book)[random.next() % rules.book->size()];
+        if (!boardFromFEN(board, fen.c_str(), rules.bookChess960)) return false;
+        return playRandomPlies(board, random, pickBelow(random, BOOK_PLIES + 1));
+    }
+    bool chess960 = static_cast<double>(random.next() >> 11) * 0x1.0p-53 < rules.chess960Share;
+    int plies = OPENING_PLIES + static_cast<int>(random.next() & 1);
+    return playRandomOpening(board, random, plies, chess960);
+}
+
+bool searchFindsBalanced(SearchThread* pool, const SearchLimits& limits, const Board& board) {
+    clearTT();
+    resetThreadPool(pool);
+    // The driver raises the abort flag when it ends; each search starts with it lowered.
+    beginSearchSignals(0);
+    Move best = MOVE_NONE, ponder = MOVE_NONE;
+    int value = VALUE_NONE;
+    getBestMove(pool, board, limits, &best, &ponder, &value);
+    return value != VALUE_NONE && std::abs(value) <= OPENING_SCORE;
 }
 
 }  // namespace
@@ -62,16 +90,7 @@ void backRankFEN(const char backRank[8], char* out) {
     std::snprintf(out, 100, "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w %s - 0 1", black, white, castling);
 }
 
-bool playRandomOpening(Board& board, XorShiftRandom& random, int plies, bool chess960) {
-    char fen[100];
-    if (chess960) {
-        char backRank[8];
-        randomBackRank(random, backRank);
-        backRankFEN(backRank, fen);
-        if (!boardFromFEN(board, fen, 1)) return false;
-    } else {
-        boardFromFEN(board, START_FEN, 0);
-    }
+bool playRandomPlies(Board& board, XorShiftRandom& random, int plies) {
     Move moves[MAX_MOVES];
     for (int ply = 0; ply <= plies; ply++) {
         int count = 0;
@@ -85,6 +104,28 @@ bool playRandomOpening(Board& board, XorShiftRandom& random, int plies, bool che
     return true;
 }
 
+bool playRandomOpening(Board& board, XorShiftRandom& random, int plies, bool chess960) {
+    if (chess960) {
+        char backRank[8], fen[100];
+        randomBackRank(random, backRank);
+        backRankFEN(backRank, fen);
+        if (!boardFromFEN(board, fen, 1)) return false;
+    } else {
+        boardFromFEN(board, START_FEN, 0);
+    }
+    return playRandomPlies(board, random, plies);
+}
+
 void trimKeyHistory(Board& board) {
     if (board.fiftyMoveCount == 0) board.historyLength = 0;
+}
+
+bool chooseOpening(SearchThread* pool, const SearchLimits& limits, const OpeningRules& rules, XorShiftRandom& random,
+                   int tries, Board& board) {
+    for (int tried = 0; tries == 0 || tried < tries; tried++) {
+        if (!drawOpening(rules, random, board) || gameRuleValue(board, 0) != VALUE_NONE) continue;
+        if (board.key % static_cast<uint64_t>(rules.workers) != static_cast<uint64_t>(rules.worker)) continue;
+        if (searchFindsBalanced(pool, limits, board)) return true;
+    }
+    return false;
 }

@@ -1,0 +1,24 @@
+// The blank-separated words of a command line, read in place.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+// One word of a line, read in place (the line is never copied, so a line is read whole however
+// long it is).
+struct Token {
+    const char* text;
+    size_t length;
+};
+
+// The next word at `cursor`, which moves past it; a token of length 0 at the end of the line.
+inline Token nextToken(const char*& cursor) {
+    while (*cursor == ' ') cursor++;
+    const char* start = cursor;
+    while (*cursor && *cursor != ' ') cursor++;
+    return {start, static_cast<size_t>(cursor - start)};
+}
+
+inline bool tokenIs(Token token, const char* word) {
+    return token.length == std::strlen(word) && std::strncmp(token.text, word, token.length) == 0;
+}
