@@ -31,6 +31,8 @@ TEST(NetPaths, TheProcessorsPathsAreThere) {
 #if defined(__x86_64__)
     EXPECT_TRUE(netPathAvailable(NET_PATH_SSE2));
     EXPECT_EQ(netPathAvailable(NET_PATH_AVX2), static_cast<bool>(__builtin_cpu_supports("avx2")));
+    EXPECT_EQ(netPathAvailable(NET_PATH_AVX512),
+              __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"));
 #endif
     EXPECT_TRUE(netPathAvailable(fastestNetPath()));
     for (NetPath path : vectorPaths()) std::printf("network path available: %s\n", netPathName(path));

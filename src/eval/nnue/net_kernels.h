@@ -17,7 +17,7 @@ struct NetKernels {
 };
 
 // Every path computes the same integers; the scalar one is the reference.
-enum NetPath { NET_PATH_SCALAR = 0, NET_PATH_SSE2, NET_PATH_AVX2, NET_PATH_COUNT };
+enum NetPath { NET_PATH_SCALAR = 0, NET_PATH_SSE2, NET_PATH_AVX2, NET_PATH_AVX512, NET_PATH_COUNT };
 
 // Whether this build holds the path and this processor can run it.
 bool netPathAvailable(NetPath path);
@@ -33,3 +33,4 @@ extern NetKernels NET_KERNELS;
 extern const NetKernels SCALAR_NET_KERNELS;
 extern const NetKernels SSE2_NET_KERNELS;
 extern const NetKernels AVX2_NET_KERNELS;
+extern const NetKernels AVX512_NET_KERNELS;
