@@ -406,7 +406,7 @@ TEST(TrainerProgram, ResumedRunEndsAsTheUninterruptedOne) {
     EXPECT_EQ(fileBytes(folder + "straight/best.nnue").size(), NNUE_FILE_BYTES);
     EXPECT_FALSE(straight == fileBytes(folder + "straight/epoch-1.nnue"));
 
-    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--frobnicate 1", "/nonexistent/data"})
+    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--batch 262145", "--frobnicate 1", "/nonexistent/data"})
         EXPECT_NE(0, runTrainer(folder + "data " + bad + " --output " + folder + "bad 2> /dev/null")) << bad;
     std::filesystem::remove_all(folder);
 }

@@ -48,6 +48,10 @@ struct Options {
     TrainingSettings settings;
 };
 
+// A batch's positions and forward passes are held in memory until its update (4 KB a position at
+// H = 512): this bounds them.
+constexpr int MAX_BATCH = 1 << 18;
+
 const char* const Usage =
     "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
     "         [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
@@ -86,7 +90,7 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--resume")) options.resume = value;
         else if (!std::strcmp(arg, "--validation")) options.validation.push_back(value);
         else if (!std::strcmp(arg, "--epochs")) options.epochs = static_cast<int>(number(1, 100000));
-        else if (!std::strcmp(arg, "--batch")) s.batchSize = static_cast<int>(number(1, 1 << 24));
+        else if (!std::strcmp(arg, "--batch")) s.batchSize = static_cast<int>(number(1, MAX_BATCH));
         else if (!std::strcmp(arg, "--threads")) s.threads = static_cast<int>(number(1, 1024));
         else if (!std::strcmp(arg, "--lambda")) s.blend.lambda = static_cast<float>(number(0, 1));
         else if (!std::strcmp(arg, "--scale")) {
