@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "eval/nnue/net_kernels.h"
 #include "platform/clock.h"
 #include "train/checkpoint.h"
 #include "train/quantise.h"
@@ -171,6 +172,9 @@ void reportQuantisation(const float* parameters, const RecordCollection& records
 
 int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
+    // The export is measured with the engine's arithmetic: its fastest path (every path gives the
+    // same integers).
+    NET_KERNELS = netKernelsOf(fastestNetPath());
     TrainingSettings& settings = options.settings;
 
     RecordCollection records = openOrFail(options.data);
