@@ -1,5 +1,5 @@
 # Builds one engine program with make and a C++ compiler alone; CMake builds all three programs,
-# the tests and the tools. The README's "Build with make" tells more.
+# the tests and the tools. The README's "With make alone" tells more.
 #
 #   make [EXE=NAME] [ARCH=generic|popcnt|pext] [CXX=COMPILER] [EVALFILE=NET] [-jN]
 #
@@ -22,9 +22,11 @@ endif
 # The processor's build, told by a small program built with the same compiler. The programs of a
 # cross compiler do not run here, and their processor is unknown: they get the build that runs on
 # every processor.
+CHOOSE_BUILD := $(OBJECT_ROOT)/choose-build
 ifeq ($(ARCH),)
-ARCH := $(shell mkdir -p '$(OBJECT_ROOT)' && rm -f '$(OBJECT_ROOT)/choose-build' '$(OBJECT_ROOT)/choose-build.exe' && $(CXX) -std=c++20 -O1 -I'$(ROOT)src' '$(ROOT)tools/choose_build.cpp' \
-          '$(ROOT)src/platform/cpu.cpp' -o '$(OBJECT_ROOT)/choose-build' 2>/dev/null && '$(OBJECT_ROOT)/choose-build')
+ARCH := $(shell mkdir -p '$(OBJECT_ROOT)' && rm -f '$(CHOOSE_BUILD)' '$(CHOOSE_BUILD).exe' && \
+          $(CXX) -std=c++20 -O1 -I'$(ROOT)src' '$(ROOT)tools/choose_build.cpp' '$(ROOT)src/platform/cpu.cpp' \
+          -o '$(CHOOSE_BUILD)' 2>/dev/null && '$(CHOOSE_BUILD)')
 endif
 ifeq ($(ARCH),)
 ARCH := generic
