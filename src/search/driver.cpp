@@ -5,6 +5,7 @@
 #include "search/iterative_deepening.h"
 #include "search/pool.h"
 #include "search/signals.h"
+#include "search/strength_limit.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
@@ -50,8 +51,10 @@ void beginSearchSignals(int pondering) {
 void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& limits, Move* best, Move* ponder,
                  int* value) {
     if (value) *value = VALUE_NONE;
-    // The tablebase step picks among all root moves, so a restricted root is searched instead.
-    if (board.castlingRooks == 0 && limits.rootMoveCount == 0 && chooseTablebaseMove(board, best, ponder)) {
+    // The tablebase step picks among all root moves, so a restricted root is searched instead; a
+    // strength-limited player plays its endings by its search, not perfectly from the tables.
+    if (board.castlingRooks == 0 && limits.rootMoveCount == 0 && limits.strengthElo == 0 &&
+        chooseTablebaseMove(board, best, ponder)) {
         *ponder = MOVE_NONE;
         return;
     }
@@ -70,5 +73,6 @@ void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& lim
     *best = info.bestMoves[info.depth];
     *ponder = info.ponderMoves[info.depth];
     if (value && info.depth > 0) *value = info.values[info.depth];
+    if (limits.strengthElo) chooseLimitedMove(info, limits, best, ponder);
     settleReportedMoves(board, limits, best, ponder);
 }

@@ -38,7 +38,9 @@ int searchLine(SearchThread* thread) {
         int value = search(thread, &thread->pv, alpha, beta, depth, 0);
         bool inside = alpha < value && value < beta;
         bool settled = inside || (value <= alpha && alpha == -MATE) || (value >= beta && beta == MATE);
-        if (thread->index == 0 && !thread->limits->silent && (settled || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
+        const bool shown = thread->pvIndex < thread->limits->multiPV - thread->limits->hiddenLines;
+        if (thread->index == 0 && !thread->limits->silent && shown &&
+            (settled || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
             printInfoLine(thread, value, alpha, beta);
         if (settled) return value;
         if (value <= alpha) {
@@ -68,6 +70,12 @@ void recordCompletedDepth(SearchThread* thread) {
     info.values[depth] = thread->lineValues[0];
     info.bestMoves[depth] = thread->lineBestMoves[0];
     info.ponderMoves[depth] = thread->linePonderMoves[0];
+    info.lineCount = std::min(thread->limits->multiPV, SNAPSHOT_LINES);
+    for (int line = 0; line < info.lineCount; line++) {
+        info.lineValues[line] = thread->lineValues[line];
+        info.lineBestMoves[line] = thread->lineBestMoves[line];
+        info.linePonderMoves[line] = thread->linePonderMoves[line];
+    }
     info.hasMove.store(1, std::memory_order_relaxed);
 }
 

@@ -45,11 +45,16 @@ struct SearchLimits {
     int mateLimit;           // 0: none; otherwise stop at a depth that proves a mate in this many moves
     int rootMoveCount;       // 0: every legal move; otherwise the root searches only these moves
     Move rootMoves[MAX_MOVES];
+    int hiddenLines;         // the last this many of the multiPV lines are searched but not printed
+    int strengthElo;         // 0: full strength; otherwise the strength limit's rating (search/strength_limit.h)
+    uint64_t strengthSeed;   // the strength limit's choices follow from it
 };
 
 // The moves to mate that a score beyond MATE_LIMIT stands for: positive when the side to move
 // mates, negative when it is mated.
 constexpr int mateInMoves(int value) { return value > 0 ? (MATE + 1 - value) / 2 : (-MATE - value) / 2; }
+
+constexpr int SNAPSHOT_LINES = 8;
 
 struct SearchInfo {
     int depth;
@@ -63,6 +68,11 @@ struct SearchInfo {
     int instability;
     // Set once the main thread has completed a depth, so has a move to report; read by every thread.
     std::atomic<int> hasMove;
+    // The first lines of the last completed depth, best first, for the strength limit's choice.
+    int lineCount;
+    int lineValues[SNAPSHOT_LINES];
+    Move lineBestMoves[SNAPSHOT_LINES];
+    Move linePonderMoves[SNAPSHOT_LINES];
 };
 
 struct PoolControl;

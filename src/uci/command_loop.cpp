@@ -108,7 +108,10 @@ struct Command {
 const Command Commands[] = {
     {"uci", Match::LINE, [](CommandLoop& loop, const char*) { printUciIdentity(loop); }},
     {"isready", Match::LINE, [](CommandLoop&, const char*) { std::printf("readyok\n"); }},
-    {"ucinewgame", Match::LINE, [](CommandLoop& loop, const char*) { newGameCommand(loop); }},
+    {"ucinewgame", Match::LINE, [](CommandLoop& loop, const char*) {
+         loop.gamesBegun++;
+         newGameCommand(loop);
+     }},
     {"setoption", Match::PREFIX, setOptionCommand},
     {"position", Match::PREFIX, positionCommand},
     {"go", Match::PREFIX, goCommand},

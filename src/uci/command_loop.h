@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "eval/nnue/net_format.h"
+#include "search/strength_limit.h"
 #include "search/thread.h"
 #include "uci/go_command.h"
 
@@ -17,6 +18,9 @@ struct CommandLoop {
     bool goJobOutstanding;  // a go job handed to the pool's main thread and not yet waited for
     NetReadStatus builtInNet;  // how the built-in net read at start-up
     bool tunableOptions = false;  // the tuning build: the search's tunable values are options too
+    bool limitStrength = false;  // UCI_LimitStrength
+    int elo = STRENGTH_ELO_DEFAULT;  // UCI_Elo
+    uint64_t gamesBegun = 0;     // ucinewgame commands so far, for the strength limit's choices
 };
 
 // Fills every global table and sets up the start position; prints nothing.

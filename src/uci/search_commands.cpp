@@ -10,6 +10,7 @@
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/signals.h"
+#include "search/strength_limit.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
@@ -89,6 +90,7 @@ void goCommand(CommandLoop& loop, const char* line) {
     // A go that arrives while a search still runs ends that search first.
     finishSearch(loop);
     prepareGoRequest(loop.request, line, loop.position, loop.multiPV, loop.pool);
+    if (loop.limitStrength) limitStrength(loop.request.limits, loop.position, loop.elo, loop.gamesBegun);
     // The flags are set here, before "stop" or "ponderhit" can be read for this search.
     beginSearchSignals(loop.request.ponder);
     if (!startOnMainThread(loop.pool, go, &loop.request)) {

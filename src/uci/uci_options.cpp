@@ -81,6 +81,16 @@ bool setShowWDL(CommandLoop&, const OptionValue& value) {
     return true;
 }
 
+bool setLimitStrength(CommandLoop& loop, const OptionValue& value) {
+    loop.limitStrength = value.number != 0;
+    return true;
+}
+
+bool setElo(CommandLoop& loop, const OptionValue& value) {
+    loop.elo = value.number;
+    return true;
+}
+
 bool setUseNNUE(CommandLoop& loop, const OptionValue& value) { return setUseNNUEOption(loop, value.number != 0); }
 
 const char* useNNUEDefault(const CommandLoop& loop) { return startsWithNet(loop) ? "true" : "false"; }
@@ -104,6 +114,8 @@ const UciOption Options[] = {
     {"Ponder", OPTION_CHECK, "false", 0, {}, "", nullptr},
     {"UCI_Chess960", OPTION_CHECK, "false", 0, {}, "", setChess960},
     {"UCI_ShowWDL", OPTION_CHECK, "false", 0, {}, "", setShowWDL},
+    {"UCI_LimitStrength", OPTION_CHECK, "false", 0, {}, "", setLimitStrength},
+    {"UCI_Elo", OPTION_SPIN, nullptr, STRENGTH_ELO_DEFAULT, ELO_RANGE, "", setElo},
     {"UseNNUE", OPTION_CHECK, nullptr, 0, {}, "", setUseNNUE, useNNUEDefault},
     {"EvalFile", OPTION_STRING, "<empty>", 0, {}, "", setEvalFile},
     {"Clear Hash", OPTION_BUTTON, nullptr, 0, {}, "", clearHash},

@@ -32,6 +32,8 @@ std::string uciText() {
            "option name Ponder type check default false\n"
            "option name UCI_Chess960 type check default false\n"
            "option name UCI_ShowWDL type check default false\n"
+           "option name UCI_LimitStrength type check default false\n"
+           "option name UCI_Elo type spin default 2000 min 1400 max 2650\n"
            "option name UseNNUE type check default true\n"
            "option name EvalFile type string default <empty>\n"
            "option name Clear Hash type button\n"
@@ -132,6 +134,10 @@ TEST(CommandLoop, Options) {
         {"setoption name Syzygy50MoveRule value 0", ""},
         {"setoption name UCI_ShowWDL value true", "info string set UCI_ShowWDL to true\n"},
         {"setoption name uci_showwdl value False", "info string set UCI_ShowWDL to false\n"},
+        {"setoption name UCI_LimitStrength value true", "info string set UCI_LimitStrength to true\n"},
+        {"setoption name UCI_Elo value 1800", "info string set UCI_Elo to 1800\n"},
+        {"setoption name UCI_Elo value 100", "info string set UCI_Elo to 1400\n"},
+        {"setoption name UCI_Elo value 3500", "info string set UCI_Elo to 2650\n"},
         {"setoption name Clear Hash", ""},
         {"setoption name clear hash value now", ""},
         {"setoption name Clear", ""},
