@@ -16,6 +16,7 @@
 #include "search/signals.h"
 #include "search/strength_limit.h"
 #include "search/tt.h"
+#include "search/tunables.h"
 #include "support/test_data.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct StrengthTest : testing::Test {
     SearchThread* pool = nullptr;
 
     static void SetUpTestSuite() {
-        initLMRTable();
+        initSearchValues();
         ASSERT_TRUE(initTT(16));
     }
     void SetUp() override { pool = createThreadPool(1); }
