@@ -14,13 +14,6 @@
 
 namespace {
 
-uint64_t mixBits(uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
 int pickBelow(XorShiftRandom& random, int bound) { return static_cast<int>(random.next() % static_cast<uint64_t>(bound)); }
 
 // The n-th still empty file (0-based) of the back rank.
@@ -43,6 +36,13 @@ bool drawOpening(const OpeningRules& rules, XorShiftRandom& random, Board& board
 }
 
 bool searchFindsBalanced(SearchThread* pool, const SearchLimits& limits, const Board& board) {
+    int value = freshSearchScore(pool, limits, board);
+    return value != VALUE_NONE && std::abs(value) <= OPENING_SCORE;
+}
+
+}  // namespace
+
+int freshSearchScore(SearchThread* pool, const SearchLimits& limits, const Board& board) {
     clearTT();
     resetThreadPool(pool);
     // The driver raises the abort flag when it ends; each search starts with it lowered.
@@ -50,10 +50,8 @@ bool searchFindsBalanced(SearchThread* pool, const SearchLimits& limits, const B
     Move best = MOVE_NONE, ponder = MOVE_NONE;
     int value = VALUE_NONE;
     getBestMove(pool, board, limits, &best, &ponder, &value);
-    return value != VALUE_NONE && std::abs(value) <= OPENING_SCORE;
+    return value;
 }
-
-}  // namespace
 
 XorShiftRandom gameRandom(uint64_t seed, int worker, uint64_t game) {
     uint64_t state = mixBits(mixBits(mixBits(seed) ^ static_cast<uint64_t>(worker)) ^ game);

@@ -48,6 +48,10 @@ struct OpeningRules {
     int workers = 1;                                 // the worker count is the worker's number
 };
 
+// The score (side to move's view, VALUE_NONE when none) of a search under `limits` with an empty
+// table and fresh thread records, as an opening is judged.
+int freshSearchScore(SearchThread* pool, const SearchLimits& limits, const Board& board);
+
 // Draws openings from `random` until one is in play (it has legal moves and no rule of the game
 // ends it), is this worker's, and scores within OPENING_SCORE in a search under `limits` with a
 // cleared table and pool. False, with `random` moved on, when `tries` draws (0: no end) found none.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/xorshift.h"
 #include "moves/movegen.h"
 
 namespace {
@@ -29,10 +30,9 @@ constexpr LadderRow Ladder[] = {
 constexpr int LADDER_ROWS = sizeof Ladder / sizeof Ladder[0];
 
 uint64_t splitMix(uint64_t& state) {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    uint64_t z = mixBits(state);
+    state += 0x9E3779B97F4A7C15ull;
+    return z;
 }
 
 // A standard Gumbel draw: the largest of score + temperature * draw picks each line with the

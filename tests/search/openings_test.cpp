@@ -95,15 +95,7 @@ struct ChosenOpenings : testing::Test {
         beginSearchSignals(0);
     }
     // The score a fresh search under the limits gives the position, as the choice searched it.
-    int searchedScore(const Board& board) {
-        clearTT();
-        resetThreadPool(pool);
-        beginSearchSignals(0);
-        Move best = MOVE_NONE, ponder = MOVE_NONE;
-        int value = VALUE_NONE;
-        getBestMove(pool, board, limits, &best, &ponder, &value);
-        return value;
-    }
+    int searchedScore(const Board& board) { return freshSearchScore(pool, limits, board); }
 };
 
 TEST_F(ChosenOpenings, RandomStartsGiveBalancedOpeningsOfTheWorkerThatTheSeedRepeats) {

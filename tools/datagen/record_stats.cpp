@@ -5,17 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/xorshift.h"
 #include "training/training_record.h"
 
 namespace {
-
-uint64_t mixBits(uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
 
 // Two records hold the same position when their squares, pieces and side to move agree; a 64-bit
 // key of those bytes tells them apart (a false match is about one in 10^11 pairs).
