@@ -3,13 +3,14 @@
 // and judges every game with the engine's own move generator. Reports the score with an Elo
 // estimate and counts time losses, illegal or malformed moves, crashes and hangs apart; writes the
 // games as PGN (SAN movetext). A developer tool for Linux (fork, exec and pipes). With --nodes
-// every move is searched to that many nodes and no clock runs.
+// every move is searched to that many nodes and no clock runs. With --sprt the match is a
+// sequential test and stops once it accepts either hypothesis (see sprt.h); --games is its limit.
 //
 // morvane-match --engine1 PATH --engine2 PATH [--name1 TEXT] [--name2 TEXT]
 //               [--option1 NAME=VALUE]... [--option2 NAME=VALUE]... [--option NAME=VALUE]...
 //               [--games N] [--concurrency N] [--tc [MOVES/]SECONDS[+INCREMENT] | --nodes N]
 //               [--openings FILE] [--opening-offset K] [--chess960] [--ponder]
-//               [--pgn FILE] [--hang-margin MS]
+//               [--pgn FILE] [--hang-margin MS] [--sprt ELO0,ELO1[,ALPHA,BETA]]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "game.h"
 #include "platform/clock.h"
 #include "rules.h"
+#include "sprt.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ struct MatchSettings {
     std::string openingsPath = MORVANE_TEST_DATA_DIR "/openings.epd";
     std::string pgnPath = "match.pgn";
     std::string timeControlText = "8+0.08";
+    bool sequentialTest = false;
+    SprtSettings sprt;
 };
 
 constexpr int FAILURE_KINDS = 5;
@@ -57,7 +61,7 @@ void usage() {
                  "  [--option1 NAME=VALUE]... [--option2 NAME=VALUE]... [--option NAME=VALUE]...\n"
                  "  [--games N] [--concurrency N] [--tc [MOVES/]SECONDS[+INCREMENT] | --nodes N]\n"
                  "  [--openings FILE] [--opening-offset K] [--chess960] [--ponder]\n"
-                 "  [--pgn FILE] [--hang-margin MS]\n");
+                 "  [--pgn FILE] [--hang-margin MS] [--sprt ELO0,ELO1[,ALPHA,BETA]]\n");
 }
 
 bool parseOption(const char* text, std::vector<std::pair<std::string, std::string>>& options) {
@@ -114,6 +118,8 @@ bool parseArguments(int argc, char** argv, MatchSettings& settings) {
         else if (flag == "--hang-margin") settings.game.hangMarginMs = std::atoll(value);
         else if (flag == "--tc") settings.timeControlText = value;
         else if (flag == "--nodes") settings.game.nodesPerMove = std::atoll(value);
+        else if (flag == "--sprt" && !parseSprtSettings(value, settings.sprt)) return false;
+        else if (flag == "--sprt") settings.sequentialTest = true;
         else if (flag.rfind("--option", 0) != 0) return false;
         if (flag != "--chess960" && flag != "--ponder") i++;
     }
@@ -226,6 +232,14 @@ std::string pgnOf(const GameRecord& game, int round, const MatchSettings& settin
     return text + movetext + lineText + "\n\n";
 }
 
+// "LLR -0.31 (-2.94, 2.94)": the ratio now and the bounds of the sequential test.
+std::string llrText(const SequentialTest& test) {
+    char text[96];
+    std::snprintf(text, sizeof text, "LLR %.2f (%.2f, %.2f)", test.llr, sprtLowerBound(test.settings),
+                  sprtUpperBound(test.settings));
+    return text;
+}
+
 struct Match {
     MatchSettings settings;
     std::vector<std::string> openings;
@@ -233,6 +247,7 @@ struct Match {
     std::mutex lock;
     int nextGame = 0;
     Tally tally;
+    SequentialTest test;  // the test's counts stay as they were at its verdict; later games go to the tally only
     FILE* pgn = nullptr;
 
     void record(int gameIndex, const GameRecord& game) {
@@ -250,9 +265,15 @@ struct Match {
         if (!game.diagnosis.empty()) std::fprintf(stderr, "game %d: %s\n", gameIndex + 1, game.diagnosis.c_str());
         std::fputs(pgnOf(game, gameIndex + 1, settings, names).c_str(), pgn);
         std::fflush(pgn);
-        std::printf("game %d/%d: %s %s (%s)  score %d-%d-%d\n", tally.finished, settings.games, game.result.c_str(),
+        bool decided = settings.sequentialTest && recordTestGame(test, gameIndex, game.firstScore) &&
+                       test.verdict != SprtVerdict::NONE;
+        std::string testText = settings.sequentialTest ? "  " + llrText(test) : "";
+        std::printf("game %d/%d: %s %s (%s)  score %d-%d-%d%s\n", tally.finished, settings.games, game.result.c_str(),
                     game.firstIsWhite ? "engine 1 white" : "engine 1 black", game.termination.c_str(), tally.wins,
-                    tally.draws, tally.losses);
+                    tally.draws, tally.losses, testText.c_str());
+        if (decided)
+            std::printf("SPRT: %s after %lld pairs; no new game starts\n", verdictText(test.verdict),
+                        static_cast<long long>(pairsCounted(test.counts)));
         std::fflush(stdout);
     }
 
@@ -263,7 +284,7 @@ struct Match {
             int gameIndex;
             {
                 std::lock_guard<std::mutex> guard(lock);
-                if (nextGame >= settings.games) break;
+                if (nextGame >= settings.games || test.verdict != SprtVerdict::NONE) break;
                 gameIndex = nextGame++;
             }
             const std::string& fen = openings[(settings.openingOffset + gameIndex / 2) % openings.size()];
@@ -282,6 +303,19 @@ std::string engineName(EngineSetup& setup) {
     std::string name = prepareEngine(probe) && !probe.idName.empty() ? probe.idName : setup.path;
     stopEngine(probe.process);
     return name;
+}
+
+void reportTest(const SequentialTest& test, int games) {
+    const SprtSettings& s = test.settings;
+    const int64_t* pairs = test.counts.pairs;
+    long long counted = pairsCounted(test.counts);
+    std::printf("SPRT Elo0 %.1f, Elo1 %.1f, alpha %g, beta %g: %lld pairs (%lld of the %d games)\n", s.elo0, s.elo1,
+                s.alpha, s.beta, counted, 2 * counted, games);
+    std::printf("Pairs scoring 0, 0.5, 1, 1.5, 2: %lld, %lld, %lld, %lld, %lld\n", static_cast<long long>(pairs[0]),
+                static_cast<long long>(pairs[1]), static_cast<long long>(pairs[2]), static_cast<long long>(pairs[3]),
+                static_cast<long long>(pairs[4]));
+    std::printf("%s\n", llrText(test).c_str());
+    std::printf("SPRT verdict: %s\n", verdictText(test.verdict));
 }
 
 void report(const Match& match, uint64_t elapsedMs) {
@@ -303,6 +337,7 @@ void report(const Match& match, uint64_t elapsedMs) {
     for (int kind = 1; kind < FAILURE_KINDS; kind++)
         std::printf("%s: %d (engine 1: %d, engine 2: %d)\n", kinds[kind], t.failures[kind][0] + t.failures[kind][1],
                     t.failures[kind][0], t.failures[kind][1]);
+    if (match.settings.sequentialTest) reportTest(match.test, games);
 }
 
 }  // namespace
@@ -333,6 +368,7 @@ int main(int argc, char** argv) {
         match.names[1] += " (2)";
     }
     for (int i = 0; i < 2; i++) match.settings.engines[i].name = match.names[i];
+    match.test.settings = match.settings.sprt;
 
     uint64_t start = tickCount();
     std::vector<std::thread> workers;
