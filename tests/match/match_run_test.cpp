@@ -75,7 +75,7 @@ TEST(MatchProgram, SequentialTestStopsEarlyOnALopsidedPairing) {
     std::remove(pgn.c_str());
 }
 
-TEST(MatchProgram, WithoutTheTestNothingOfItShowsAndBadBoundsAreRefused) {
+TEST(MatchProgram, WithoutTheTestNothingOfItShowsAtTheLimitItIsInconclusiveAndBadBoundsAreRefused) {
     const std::string pgn = temporaryPath("plain.pgn");
     std::string output;
     int status = -1;
@@ -85,6 +85,13 @@ TEST(MatchProgram, WithoutTheTestNothingOfItShowsAndBadBoundsAreRefused) {
     EXPECT_EQ(output.find("LLR"), std::string::npos) << output;
     EXPECT_EQ(output.find("SPRT"), std::string::npos) << output;
     EXPECT_EQ(gamesInPgn(pgn), 4);
+
+    // Two pairs cannot decide between bounds one Elo apart: the game limit ends the test.
+    ASSERT_TRUE(runProgram(matchCommand(pgn, {"--games", "4", "--sprt", "0,1"}), "", output, status));
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("game 4/4: "), std::string::npos) << output;
+    EXPECT_NE(output.find(": 2 pairs (4 of the 4 games)\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("SPRT verdict: inconclusive\n"), std::string::npos) << output;
 
     for (const char* bad : {"5,0", "0,5,0.05", "0,5,0.5,0.5"}) {
         ASSERT_TRUE(runProgram(matchCommand(pgn, {"--games", "4", "--sprt", bad}), "", output, status));
