@@ -247,9 +247,10 @@ TEST(Trainer, LossFallsOnGeneratedGames) {
 
 // Every sum runs over the positions in the same order whatever the threads: one thread, three
 // and seven give the same net and the same losses, run after run, with batches of one forward
-// block and of many.
+// block and of many, and with a last batch of three positions, fewer than a batch has parts.
 TEST(Trainer, ThreadCountDoesNotChangeTheNet) {
-    for (int batch : {128, 9000}) {
+    const int lastOfThree = static_cast<int>(SmallRun().training.size()) - 3;
+    for (int batch : {128, 9000, lastOfThree}) {
         SmallRun one;
         one.settings.batchSize = batch;
         one.train(1);

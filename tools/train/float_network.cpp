@@ -7,10 +7,7 @@
 #include <cstring>
 
 #include "board/xorshift.h"
-
-#if defined(__AVX__)
-#include <immintrin.h>
-#endif
+#include "train/lanes.h"
 
 ParameterArray::ParameterArray() {
     values = static_cast<float*>(std::aligned_alloc(64, PARAMETER_SLOTS * sizeof(float)));
@@ -39,17 +36,12 @@ void initialiseNetwork(float* parameters, uint64_t seed) {
 
 namespace {
 
-// Eight floats at once in the compiler's vector type (one AVX register where there is one); the
-// hidden layer is 32 of them, and a block of 8 stays in registers while the rows stream past.
-typedef float Lanes __attribute__((vector_size(32), aligned(32), __may_alias__));
-constexpr int LANES = 8;
+// The hidden layer is HIDDEN / 8 vectors of Lanes, and a block of 8 stays in registers while the
+// rows stream past.
 constexpr int VECTORS = HIDDEN / LANES;
 constexpr int BLOCK = 8;
 static_assert(COLUMN_GROUP % LANES == 0, "a column group is whole vectors");
 static_assert(HIDDEN % (LANES * BLOCK) == 0, "the hidden layer is a whole number of register blocks");
-
-inline const Lanes* lanesAt(const float* p) { return reinterpret_cast<const Lanes*>(p); }
-inline Lanes* lanesAt(float* p) { return reinterpret_cast<Lanes*>(p); }
 
 inline Lanes clipped(Lanes x) {
     const Lanes zero = {}, one = zero + 1.0f;

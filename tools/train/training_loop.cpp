@@ -1,15 +1,18 @@
-// The training threads. A batch is two rounds of work units, taken by whichever thread is free:
-// the forward passes of blocks of positions, then the gradient of the whole batch over one group
-// of hidden columns at a time, each group's sums apart, added position by position in batch order
-// and applied to that group at once. The input layer's gradient is sparse (a position touches some
-// 50 of 1536 rows), so no thread keeps a copy of the whole gradient and nothing is summed across
-// threads; a round ends when its last unit is done, not when the last thread arrives, so a thread
-// the system holds back costs one unit, not the batch.
+// The training threads. A batch is three rounds of work units, taken in order by whichever thread
+// is free: the forward passes of blocks of positions; the gradient of a part of the batch over
+// one group of hidden columns, each group's and part's sums apart, added position by position in
+// batch order; and the update of a range of rows of one group, which adds that group's parts in
+// order and applies them. The input layer's gradient is sparse (a position touches some 60 of 785
+// rows), so no thread keeps a copy of the whole gradient. A unit waits only for the units it
+// reads (a gradient unit for the forward passes over its part, an update for its group's parts,
+// the next batch's forward passes for every update), and is taken only once it can start, so
+// that a thread the system holds back holds back no unit but the one it runs.
 #include "train/training_loop.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -22,12 +25,16 @@ constexpr uint64_t PREFETCH_DISTANCE = 16;
 // Positions a forward unit takes.
 constexpr uint64_t FORWARD_BLOCK = 256;
 // Each column group's gradient is summed in this many parts of the batch's positions, so that
-// there are gradient units enough for every thread; the parts are added in order when the last
-// is done.
+// there are gradient units enough for every thread; the parts are added in order by the updates.
 constexpr int GRADIENT_PARTS = std::max(1, 64 / COLUMN_GROUPS);
 constexpr int GRADIENT_UNITS = COLUMN_GROUPS * GRADIENT_PARTS;
+// Each column group's rows are added up and updated in this many ranges, for the same reason.
+constexpr int UPDATE_RANGES = std::max(1, 64 / COLUMN_GROUPS);
+constexpr int UPDATE_UNITS = COLUMN_GROUPS * UPDATE_RANGES;
 // Losses are summed in blocks of this many positions, then the blocks in order.
 constexpr uint64_t LOSS_BLOCK = 4096;
+// How long a thread checks for what it waits for before it sleeps.
+constexpr auto SPIN_TIME = std::chrono::microseconds(500);
 
 // One position of the batch: its inputs and what its forward pass gave.
 struct Slot {
@@ -42,6 +49,18 @@ struct alignas(32) ColumnGroupRow {
     float values[COLUMN_GROUP];
 };
 
+// Counts that units wait on, each on a cache line of its own. They are 32 bits wide, so that a
+// thread can sleep on each (the system's wait works on words of that size), and compared as
+// counts that wrap around.
+struct alignas(64) Signal {
+    std::atomic<uint32_t> count{0};
+    std::atomic<uint32_t> sleepers{0};  // threads asleep until it advances
+};
+struct alignas(64) ForwardUnitDone {
+    Signal batches;     // the batches whose forward unit this is that are done
+    uint64_t used = 0;  // positions it used in the last of them
+};
+
 struct EpochWork {
     TrainingState& state;
     const RecordCollection& records;
@@ -51,18 +70,19 @@ struct EpochWork {
     uint64_t firstStep;  // the optimiser's update count when the epoch began
     uint64_t batchSize;
     uint64_t batches;
-    uint64_t forwardUnits;   // a batch's forward units; the gradient units follow them
-    uint64_t unitsPerBatch;  // forward units, the gradient units and one for the output biases
+    uint64_t forwardUnits;   // a batch's forward units, which come first
+    uint64_t unitsPerBatch;  // those, the gradient units, one for the output biases and the updates
     std::vector<Slot> slots;
     std::vector<ColumnGroupHidden> hidden;  // column group g's of every position at g * batchSize
-    std::vector<uint64_t> usedByUnit;        // positions each forward unit of the batch used
-    std::vector<ColumnGroupRow> groupSums;   // part p of column group g at (p * COLUMN_GROUPS + g) * COLUMN_ROWS
-    std::unique_ptr<std::atomic<int>[]> partsDone;  // a column group's parts summed this batch
+    std::vector<ColumnGroupRow> groupSums;  // part p of column group g at (p * COLUMN_GROUPS + g) * COLUMN_ROWS
+    std::unique_ptr<ForwardUnitDone[]> forwardDone;
+    std::unique_ptr<Signal[]> partsDone;  // each column group's gradient parts done this epoch
     double loss = 0;
     uint64_t used = 0;
     uint64_t skipped = 0;
-    std::atomic<uint64_t> nextUnit{0};
-    std::atomic<uint64_t> unitsDone{0};
+    alignas(64) std::atomic<uint64_t> nextUnit{0};  // taken by every thread: on lines of their own
+    alignas(64) std::atomic<uint64_t> unitsDone{0};
+    Signal batchesDone = {};
 };
 
 uint64_t batchSizeOf(const TrainingSettings& settings) { return static_cast<uint64_t>(std::max(1, settings.batchSize)); }
@@ -88,6 +108,20 @@ bool mirrorsThisEpoch(const EpochWork& work, uint32_t number) {
 void batchRange(const EpochWork& work, uint64_t b, uint64_t& begin, uint64_t& end) {
     begin = b * work.batchSize;
     end = std::min<uint64_t>(work.order.size(), begin + work.batchSize);
+}
+
+// Whether a signal's `count` has reached `target`, or passed it by less than half the range.
+bool countReached(uint32_t count, uint32_t target) { return int32_t(count - target) >= 0; }
+
+bool reached(const Signal& signal, uint32_t target) {
+    return countReached(signal.count.load(std::memory_order_acquire), target);
+}
+
+void advance(Signal& signal) {
+    // Sequentially consistent with the sleepers' count, so that a thread about to sleep either
+    // sees the new count or is woken.
+    signal.count.fetch_add(1, std::memory_order_seq_cst);
+    if (signal.sleepers.load(std::memory_order_seq_cst)) signal.count.notify_all();
 }
 
 // Forward passes and losses of the batch's positions [begin, end) into their slots.
@@ -116,7 +150,22 @@ void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
         slot.loss = loss.loss;
         used++;
     }
-    work.usedByUnit[unit] = used;
+    work.forwardDone[unit].used = used;
+    advance(work.forwardDone[unit].batches);
+}
+
+// Positions [begin, end) of a batch of `count` that gradient part `part` sums.
+void partRange(uint64_t count, int part, uint64_t& begin, uint64_t& end) {
+    begin = count * part / GRADIENT_PARTS;
+    end = count * (part + 1) / GRADIENT_PARTS;
+}
+
+// How many of the batch's `count` positions are used, once the forward units over them are done
+// (a short last batch leaves the rest without positions, and they may still be running).
+uint64_t positionsUsed(const EpochWork& work, uint64_t count) {
+    uint64_t used = 0;
+    for (uint64_t unit = 0; unit * FORWARD_BLOCK < count; unit++) used += work.forwardDone[unit].used;
+    return used;
 }
 
 // The update of the batch's `step`: the AdamW factors and one over the positions used.
@@ -134,39 +183,46 @@ float* groupSumsOf(EpochWork& work, int part, int group) {
     return work.groupSums[(size_t(part) * COLUMN_GROUPS + group) * COLUMN_ROWS].values;
 }
 
-// Adds a part of the batch's gradient over a column group; the last part done of the group adds
-// the parts up in order, updates the group and clears the sums.
-void gradientUnit(EpochWork& work, uint64_t b, int unit, uint64_t count, uint64_t used) {
-    const int group = unit / GRADIENT_PARTS, part = unit % GRADIENT_PARTS;
-    float* parameters = work.state.parameters.data();
+// Sums a part of the batch's gradient over a column group. The sums are cleared here, not after
+// the update that reads them, so that the rows the positions add to are in this thread's cache.
+void gradientUnit(EpochWork& work, int group, int part, uint64_t count) {
+    const float* parameters = work.state.parameters.data();
     float* sums = groupSumsOf(work, part, group);
+    std::fill(sums, sums + COLUMN_ROWS * COLUMN_GROUP, 0.0f);
     const int first = group * COLUMN_GROUP;
     const ColumnGroupHidden* hidden = &work.hidden[size_t(group) * work.batchSize];
-    for (uint64_t s = count * part / GRADIENT_PARTS; s < count * (part + 1) / GRADIENT_PARTS; s++) {
+    uint64_t begin, end;
+    partRange(count, part, begin, end);
+    for (uint64_t s = begin; s < end; s++) {
         const Slot& slot = work.slots[s];
         if (slot.used) addColumnGroupGradient(parameters, slot.sample, hidden[s], slot.outputGradient, first, sums);
     }
-    if (work.partsDone[group].fetch_add(1, std::memory_order_acq_rel) + 1 < GRADIENT_PARTS) return;
-    work.partsDone[group].store(0, std::memory_order_relaxed);
-    constexpr size_t values = COLUMN_ROWS * COLUMN_GROUP;
-    float* total = groupSumsOf(work, 0, group);
-    for (int p = 1; p < GRADIENT_PARTS; p++) {
-        float* other = groupSumsOf(work, p, group);
-        for (size_t j = 0; j < values; j++) total[j] += other[j];
-        std::fill(other, other + values, 0.0f);
+    advance(work.partsDone[group]);
+}
+
+// Adds up a column group's parts over rows [range's first, its last) in part order and updates
+// those rows.
+void updateUnit(EpochWork& work, uint64_t b, int group, int range, uint64_t used) {
+    if (!used) return;
+    const BatchUpdate update = batchUpdate(work, b, used);
+    const int first = group * COLUMN_GROUP;
+    float* parameters = work.state.parameters.data();
+    alignas(32) float total[COLUMN_GROUP];
+    for (size_t row = COLUMN_ROWS * range / UPDATE_RANGES; row < COLUMN_ROWS * (range + 1) / UPDATE_RANGES; row++) {
+        const float* part = groupSumsOf(work, 0, group) + row * COLUMN_GROUP;
+        std::copy(part, part + COLUMN_GROUP, total);
+        for (int p = 1; p < GRADIENT_PARTS; p++) {
+            part = groupSumsOf(work, p, group) + row * COLUMN_GROUP;
+            for (int j = 0; j < COLUMN_GROUP; j++) total[j] += part[j];
+        }
+        adamwUpdate(parameters, work.state.optimiser, work.settings.optimiser, update.factors, row * HIDDEN + first,
+                    COLUMN_GROUP, total, update.inverse);
     }
-    if (used) {
-        const BatchUpdate update = batchUpdate(work, b, used);
-        for (size_t row = 0; row < COLUMN_ROWS; row++)
-            adamwUpdate(parameters, work.state.optimiser, work.settings.optimiser, update.factors, row * HIDDEN + first,
-                        COLUMN_GROUP, total + row * COLUMN_GROUP, update.inverse);
-    }
-    std::fill(total, total + values, 0.0f);
 }
 
 // The batch's loss and counts, and the gradient and update of the output biases, in batch order.
 void outputBiasUnit(EpochWork& work, uint64_t b, uint64_t count, uint64_t used) {
-    float sums[NNUE_OUTPUT_BUCKETS] = {};
+    alignas(32) float sums[NNUE_OUTPUT_BUCKETS] = {};
     for (uint64_t s = 0; s < count; s++) {
         const Slot& slot = work.slots[s];
         if (!slot.used) continue;
@@ -181,37 +237,113 @@ void outputBiasUnit(EpochWork& work, uint64_t b, uint64_t count, uint64_t used) 
                 OUTPUT_BIAS_AT, NNUE_OUTPUT_BUCKETS, sums, update.inverse);
 }
 
-// Waits until the first `count` units of the epoch are done.
-void waitForUnits(EpochWork& work, uint64_t count) {
-    for (uint64_t done; (done = work.unitsDone.load(std::memory_order_acquire)) < count;)
-        work.unitsDone.wait(done, std::memory_order_acquire);
+// A unit of the epoch, by its number: batch b's forward units, then its gradient units (by part
+// first, so that the first parts start while the last forward units run), the output biases
+// (ready with the last part, and run beside it) and the updates (by column group first).
+enum UnitKind { FORWARD_UNIT, GRADIENT_UNIT, UPDATE_UNIT, OUTPUT_BIAS_UNIT };
+struct Unit {
+    UnitKind kind;
+    uint64_t batch;
+    uint64_t count;      // the batch's positions
+    uint64_t begin;      // the positions [begin, end) that it reads of the forward units' results
+    uint64_t end;
+    uint64_t index = 0;  // a forward unit's number in its batch
+    int group = 0;
+    int part = 0;        // a gradient unit's part of the batch, an update's range of rows
+};
+
+Unit unitOf(const EpochWork& work, uint64_t number) {
+    const uint64_t b = number / work.unitsPerBatch, k = number % work.unitsPerBatch;
+    uint64_t batchBegin, batchEnd;
+    batchRange(work, b, batchBegin, batchEnd);
+    Unit unit{OUTPUT_BIAS_UNIT, b, batchEnd - batchBegin, 0, batchEnd - batchBegin};
+    if (k < work.forwardUnits) {
+        unit.kind = FORWARD_UNIT;
+        unit.index = k;
+    } else if (k < work.forwardUnits + GRADIENT_UNITS) {
+        const int gradient = static_cast<int>(k - work.forwardUnits);
+        unit.kind = GRADIENT_UNIT;
+        unit.group = gradient % COLUMN_GROUPS;
+        unit.part = gradient / COLUMN_GROUPS;
+        partRange(unit.count, unit.part, unit.begin, unit.end);
+    } else if (k > work.forwardUnits + GRADIENT_UNITS) {
+        const int update = static_cast<int>(k - work.forwardUnits - GRADIENT_UNITS - 1);
+        unit.kind = UPDATE_UNIT;
+        unit.group = update / UPDATE_RANGES;
+        unit.part = update % UPDATE_RANGES;
+    }
+    return unit;
 }
 
-// Takes units in order until none is left. A unit waits for the round before its own: a batch's
-// gradient units for its forward units, its forward units for the previous batch's update.
+// The first of what the unit reads that is not yet done, as a signal and the count it must
+// reach; null when the unit can start. A gradient unit reads the forward units over its part, an
+// update its group's parts, the output biases every forward unit of the batch, and the next
+// batch's forward units every unit of this one.
+Signal* pendingSignal(EpochWork& work, const Unit& unit, uint32_t& target) {
+    switch (unit.kind) {
+    case FORWARD_UNIT:
+        target = uint32_t(unit.batch);
+        return reached(work.batchesDone, target) ? nullptr : &work.batchesDone;
+    case UPDATE_UNIT:
+        target = uint32_t((unit.batch + 1) * GRADIENT_PARTS);
+        return reached(work.partsDone[unit.group], target) ? nullptr : &work.partsDone[unit.group];
+    case GRADIENT_UNIT:
+    case OUTPUT_BIAS_UNIT:
+        target = uint32_t(unit.batch + 1);
+        for (uint64_t f = unit.begin / FORWARD_BLOCK; f * FORWARD_BLOCK < unit.end; f++)
+            if (!reached(work.forwardDone[f].batches, target)) return &work.forwardDone[f].batches;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void runUnit(EpochWork& work, const Unit& unit) {
+    switch (unit.kind) {
+    case FORWARD_UNIT: forwardUnit(work, unit.batch, unit.index); break;
+    case GRADIENT_UNIT: gradientUnit(work, unit.group, unit.part, unit.count); break;
+    case UPDATE_UNIT: updateUnit(work, unit.batch, unit.group, unit.part, positionsUsed(work, unit.count)); break;
+    case OUTPUT_BIAS_UNIT:
+        outputBiasUnit(work, unit.batch, unit.count, positionsUsed(work, unit.count));
+        // Units of the next batch wait for this one, so no two calls overlap.
+        if (work.progress) work.progress(unit.batch * work.batchSize + unit.count);
+        break;
+    }
+}
+
+// Waits until `signal` reaches `target`, or another thread takes unit `number`. Most waits are
+// shorter than a unit, so it checks for a while first: a thread put to sleep on a busy machine
+// may wait a scheduler slice to run again.
+void waitFor(EpochWork& work, Signal& signal, uint32_t target, uint64_t number) {
+    const auto spinEnd = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (int checks = 1; !(checks % 64 == 0 && std::chrono::steady_clock::now() > spinEnd); checks++) {
+        if (reached(signal, target) || work.nextUnit.load(std::memory_order_relaxed) != number) return;
+#if defined(__SSE2__)
+        __builtin_ia32_pause();
+#endif
+    }
+    // Once another thread takes the unit, what it waits for is done, so this sleep ends then too.
+    signal.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    for (uint32_t seen; !countReached(seen = signal.count.load(std::memory_order_seq_cst), target);)
+        signal.count.wait(seen, std::memory_order_seq_cst);
+    signal.sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Takes the units in order, each only once it can start, so that a thread held back holds back
+// no unit but its own, until none is left.
 void epochWorker(EpochWork& work) {
     const uint64_t total = work.batches * work.unitsPerBatch;
-    for (uint64_t unit; (unit = work.nextUnit.fetch_add(1, std::memory_order_relaxed)) < total;) {
-        const uint64_t b = unit / work.unitsPerBatch, k = unit % work.unitsPerBatch;
-        if (k < work.forwardUnits) {
-            waitForUnits(work, b * work.unitsPerBatch);
-            forwardUnit(work, b, k);
-        } else {
-            waitForUnits(work, b * work.unitsPerBatch + work.forwardUnits);
-            uint64_t batchBegin, batchEnd, used = 0;
-            batchRange(work, b, batchBegin, batchEnd);
-            for (uint64_t f = 0; f < work.forwardUnits; f++) used += work.usedByUnit[f];
-            const uint64_t count = batchEnd - batchBegin, gradient = k - work.forwardUnits;
-            if (gradient < GRADIENT_UNITS) {
-                gradientUnit(work, b, static_cast<int>(gradient), count, used);
-            } else {
-                outputBiasUnit(work, b, count, used);
-                // Units of the next batch wait for this one, so no two calls overlap.
-                if (work.progress) work.progress(batchEnd);
-            }
+    for (uint64_t number; (number = work.nextUnit.load(std::memory_order_acquire)) < total;) {
+        const Unit unit = unitOf(work, number);
+        uint32_t target;
+        if (Signal* signal = pendingSignal(work, unit, target)) {
+            waitFor(work, *signal, target, number);
+            continue;
         }
-        work.unitsDone.fetch_add(1, std::memory_order_release);
-        work.unitsDone.notify_all();
+        if (!work.nextUnit.compare_exchange_strong(number, number + 1, std::memory_order_acq_rel)) continue;
+        runUnit(work, unit);
+        // The last unit of a batch done lets the next batch's forward units start.
+        if (work.unitsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == (unit.batch + 1) * work.unitsPerBatch)
+            advance(work.batchesDone);
     }
 }
 
@@ -223,10 +355,10 @@ LossReport trainEpoch(TrainingState& state, const RecordCollection& records, con
     const uint64_t batch = std::min<uint64_t>(batchSizeOf(settings), std::max<size_t>(1, order.size()));
     const uint64_t forwardUnits = (batch + FORWARD_BLOCK - 1) / FORWARD_BLOCK;
     EpochWork work{state, records, order, settings, progress, state.optimiser.steps, batch,
-                   (order.size() + batch - 1) / batch, forwardUnits, forwardUnits + GRADIENT_UNITS + 1,
-                   std::vector<Slot>(batch), std::vector<ColumnGroupHidden>(batch * COLUMN_GROUPS), std::vector<uint64_t>(forwardUnits),
+                   (order.size() + batch - 1) / batch, forwardUnits, forwardUnits + GRADIENT_UNITS + UPDATE_UNITS + 1,
+                   std::vector<Slot>(batch), std::vector<ColumnGroupHidden>(batch * COLUMN_GROUPS),
                    std::vector<ColumnGroupRow>(COLUMN_ROWS * GRADIENT_UNITS),
-                   std::make_unique<std::atomic<int>[]>(COLUMN_GROUPS)};
+                   std::make_unique<ForwardUnitDone[]>(forwardUnits), std::make_unique<Signal[]>(COLUMN_GROUPS)};
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; t++) workers.emplace_back(epochWorker, std::ref(work));
     epochWorker(work);
