@@ -90,7 +90,8 @@ void copyColumnGroup(const HiddenLayer& hidden, int group, ColumnGroupHidden& ou
     for (int p = 0; p < 2; p++) {
         const float* from = hidden.accumulator[p] + group * COLUMN_GROUP;
 #if defined(__AVX__)
-        // Read again only after the whole batch's forward passes: past the caches.
+        // Read again only once the forward passes over a whole part of the batch are done: past
+        // the caches.
         for (int i = 0; i < COLUMN_GROUP; i += 8) _mm256_stream_ps(out.values[p] + i, _mm256_load_ps(from + i));
 #else
         std::memcpy(out.values[p], from, sizeof out.values[p]);
