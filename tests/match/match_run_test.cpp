@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int CONCURRENCY = 3;
+
 std::string temporaryPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("morvane-match-test-" + std::to_string(getpid()) + "-" + name))
         .string();
@@ -24,7 +26,7 @@ std::vector<std::string> matchCommand(const std::string& pgn, const std::vector<
     std::vector<std::string> command = {MORVANE_MATCH_PROGRAM, "--engine1", MORVANE_ENGINE, "--engine2", MORVANE_ENGINE,
                                         "--option1", "UseNNUE=true", "--option2", "UseNNUE=false", "--option2",
                                         "UCI_LimitStrength=true", "--option2", "UCI_Elo=1400", "--nodes", "1000",
-                                        "--concurrency", "3", "--pgn", pgn};
+                                        "--concurrency", std::to_string(CONCURRENCY), "--pgn", pgn};
     command.insert(command.end(), more.begin(), more.end());
     return command;
 }
@@ -68,9 +70,11 @@ TEST(MatchProgram, SequentialTestStopsEarlyOnALopsidedPairing) {
     EXPECT_EQ(games, played);
     EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3] + counts[4], pairs) << output;
     EXPECT_GE(llr, 2.94) << output;
-    // Stopped early: at most the games already running at the stop were played past its pairs.
+    // Stopped early. Past the counted pairs come only games of pairs incomplete at the stop: the
+    // finished halves of pairs whose other game is still running (at most CONCURRENCY - 1) or not
+    // yet started (at most one), and the running games themselves (at most CONCURRENCY - 1).
     EXPECT_LT(played, 100) << output;
-    EXPECT_LE(played, 2 * pairs + 2) << output;
+    EXPECT_LE(played, 2 * pairs + 2 * CONCURRENCY - 1) << output;
     EXPECT_EQ(gamesInPgn(pgn), played);
     std::remove(pgn.c_str());
 }
