@@ -3,11 +3,9 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+double scoreOfElo(double elo) { return 1.0 / (1.0 + std::pow(10.0, -elo / 400.0)); }
 
 double eloOfScore(double score) { return -400.0 * std::log10(1.0 / score - 1.0); }
-
-}  // namespace
 
 EloEstimate eloEstimate(int wins, int draws, int losses) {
     EloEstimate estimate;

@@ -8,3 +8,7 @@ struct EloEstimate {
 };
 
 EloEstimate eloEstimate(int wins, int draws, int losses);
+
+// The logistic Elo curve both ways: a game's expected score at an Elo difference, and back.
+double scoreOfElo(double elo);
+double eloOfScore(double score);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "elo.h"
+
 // The generalised test in its exact multinomial form: each hypothesis fixes only the mean pair
 // score, and the likelihood of the counts is maximised over all pentanomial distributions with that
 // mean. Unlike the normal approximation this stays finite and sensible on the early, degenerate
@@ -13,9 +15,6 @@
 namespace {
 
 constexpr double ELO_LIMIT = 1000;  // beyond it the expected score is too close to 0 or 1 to test
-
-// Engine 1's expected score of a game at a logistic Elo difference.
-double expectedScore(double elo) { return 1.0 / (1.0 + std::pow(10.0, -elo / 400.0)); }
 
 // A pair's points as a share of its two games: 0, 0.25, 0.5, 0.75 or 1.
 double pairShare(int outcome) { return outcome / 4.0; }
@@ -100,7 +99,7 @@ bool parseSprtSettings(const std::string& text, SprtSettings& settings) {
 
 double sprtLogLikelihoodRatio(const PentanomialCounts& counts, double elo0, double elo1) {
     if (pairsCounted(counts) == 0) return 0;
-    return likelihoodShortfall(counts, expectedScore(elo0)) - likelihoodShortfall(counts, expectedScore(elo1));
+    return likelihoodShortfall(counts, scoreOfElo(elo0)) - likelihoodShortfall(counts, scoreOfElo(elo1));
 }
 
 double sprtLowerBound(const SprtSettings& settings) { return std::log(settings.beta / (1.0 - settings.alpha)); }
