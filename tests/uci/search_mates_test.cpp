@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Why the info line does not yet show the expected mate, or "" when it does.
 std::string mateProblem(const MateCase& c, const InfoLine& info) {
     if (info.bounded) return "bound only";
@@ -32,9 +31,15 @@ bool settled(const MateCase& c, const InfoLine& info) {
     return mateProblem(c, info).empty() && (c.mate > 0 || info.score == c.mate);
 }
 
+// Each search is stopped once its last completed depth has settled, within 3 seconds of the
+// release program's search; the sanitizers make the engine about three times slower.
+#if defined(MORVANE_SANITIZED)
+constexpr int SEARCH_LIMIT_MS = 18000;
+#else
+constexpr int SEARCH_LIMIT_MS = 3000;
+#endif
+
 TEST(SearchEndToEnd, ForcedMates) {
-    // Each search is stopped once its last completed depth has settled, within 3 seconds.
-    constexpr int SEARCH_LIMIT_MS = 3000;
     std::vector<MateCase> cases = readMateCases();
     ASSERT_FALSE(cases.empty());
     EngineProcess engine;

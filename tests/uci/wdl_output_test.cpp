@@ -89,6 +89,9 @@ TEST(ShowWDL, InfoLinesCarryTheFiguresWhenAskedFor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A new game each: histories left by the searches above can prune a shallow search's mating
+        // reply, and these cases are about the figures of a decided score, not about the pruning.
+        engine.send("ucinewgame");
         engine.send("setoption name SyzygyPath value " + (c.tables ? threeFourPieceDir() : std::string("<empty>")));
         const Figures figures = searchFigures(engine, std::string("position fen ") + c.fen, "go depth 5", true);
         EXPECT_EQ(figures.win, c.result == WIN ? 1000 : 0);
