@@ -7,12 +7,16 @@
 
 #include "support/game_text.h"
 
-// How long a search test waits for the engine's answer to one go.
+// The sanitizers make the engine's searches several times slower: the search tests' waits are
+// this many times longer under them.
 #if defined(MORVANE_SANITIZED)
-constexpr int SEARCH_ANSWER_MS = 120000;
+constexpr int SEARCH_WAIT_FACTOR = 6;
 #else
-constexpr int SEARCH_ANSWER_MS = 20000;
+constexpr int SEARCH_WAIT_FACTOR = 1;
 #endif
+
+// How long a search test waits for the engine's answer to one go.
+constexpr int SEARCH_ANSWER_MS = 20000 * SEARCH_WAIT_FACTOR;
 
 struct InfoLine {
     int depth = 0;

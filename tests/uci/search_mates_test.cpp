@@ -32,12 +32,8 @@ bool settled(const MateCase& c, const InfoLine& info) {
 }
 
 // Each search is stopped once its last completed depth has settled, within 3 seconds of the
-// release program's search; the sanitizers make the engine about three times slower.
-#if defined(MORVANE_SANITIZED)
-constexpr int SEARCH_LIMIT_MS = 18000;
-#else
-constexpr int SEARCH_LIMIT_MS = 3000;
-#endif
+// release program's search.
+constexpr int SEARCH_LIMIT_MS = 3000 * SEARCH_WAIT_FACTOR;
 
 TEST(SearchEndToEnd, ForcedMates) {
     std::vector<MateCase> cases = readMateCases();
