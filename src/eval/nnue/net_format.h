@@ -17,7 +17,7 @@ constexpr int NNUE_INPUTS = 768;
 #if defined(MORVANE_NNUE_HIDDEN)
 constexpr int NNUE_HIDDEN = MORVANE_NNUE_HIDDEN;
 #else
-constexpr int NNUE_HIDDEN = 256;
+constexpr int NNUE_HIDDEN = 512;
 #endif
 // The vector paths sum the rows in chunks of 128 values.
 static_assert(NNUE_HIDDEN > 0 && NNUE_HIDDEN % 128 == 0, "the hidden layer is a whole number of 128-value chunks");
