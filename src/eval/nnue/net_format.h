@@ -12,7 +12,7 @@
 // NNUE_HIDDEN neurons per perspective, activated by the squared clipped line, then one of
 // NNUE_OUTPUT_BUCKETS output heads, chosen by the number of pieces on the board.
 constexpr int NNUE_INPUTS = 768;
-// The hidden size is chosen at build time (-DMORVANE_NNUE_HIDDEN=512 in CMAKE_CXX_FLAGS, for
+// The hidden size is chosen at build time (-DMORVANE_NNUE_HIDDEN=256 in CMAKE_CXX_FLAGS, for
 // example); a program reads only nets of its own size, so the built-in net must match it.
 #if defined(MORVANE_NNUE_HIDDEN)
 constexpr int NNUE_HIDDEN = MORVANE_NNUE_HIDDEN;
