@@ -158,6 +158,29 @@ TEST_F(DatagenRun, StatsCountEveryRecordAndTellDamagedOnes) {
     EXPECT_NE(bad.output.find("files 1 records 2 unreadable 1 partial bytes 4"), std::string::npos) << bad.output;
 }
 
+TEST_F(DatagenRun, StatsOfAFolderCountItsRecordFiles) {
+    ASSERT_EQ(run_->exitStatus, 0) << run_->output;
+    // A generation's folder: its workers' files, beside a log and a folder that are not records.
+    std::string folder = freshFolder("datagen-stats-folder");
+    for (int worker = 0; worker < 2; worker++)
+        std::filesystem::copy_file(workerFile(*folder_, worker), workerFile(folder, worker));
+    std::ofstream(folder + "/run.log") << "not records\n";
+    std::filesystem::create_directory(folder + "/old.bin");
+    size_t records = readRecords(workerFile(*folder_, 0)).size() + readRecords(workerFile(*folder_, 1)).size();
+    GeneratorRun stats = runGenerator({"stats", folder}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(stats.exitStatus, 0) << stats.output;
+    EXPECT_NE(stats.output.find("files 2 records " + std::to_string(records) + " unreadable 0 partial bytes 0"),
+              std::string::npos)
+        << stats.output;
+
+    std::string empty = freshFolder("datagen-stats-empty");
+    GeneratorRun none = runGenerator({"stats", empty}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(none.exitStatus, 0) << none.output;
+    EXPECT_NE(none.output.find("files 0 records 0 unreadable 0 partial bytes 0"), std::string::npos) << none.output;
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(empty);
+}
+
 TEST_F(DatagenRun, StatsCountRepeatedPositionsAndPieces) {
     ASSERT_EQ(run_->exitStatus, 0) << run_->output;
     // The first two records twice over, then the first once more: three repeats of five.

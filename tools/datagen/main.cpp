@@ -5,7 +5,7 @@
 //                   [--chess960 SHARE] [--syzygy PATHS] [--hash MB] [--progress SECONDS]
 //                   [--nnue] [--net FILE]
 //   morvane-datagen dump FILE... [--limit N]
-//   morvane-datagen stats FILE...
+//   morvane-datagen stats FILE|FOLDER...
 //   morvane-datagen import PGN... --out DIR
 //
 // Worker i appends its records to DIR/worker-S-i.bin; the same seed and worker count give the
@@ -30,6 +30,7 @@
 #include "search/node_steps.h"
 #include "search/search.h"
 #include "tablebases/tablebases.h"
+#include "training/record_paths.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void printUsage() {
                  "                       [--seed S] [--out DIR] [--chess960 SHARE] [--syzygy PATHS] [--hash MB]\n"
                  "                       [--progress SECONDS] [--nnue] [--net FILE]\n"
                  "       morvane-datagen dump FILE... [--limit N]\n"
-                 "       morvane-datagen stats FILE...\n"
+                 "       morvane-datagen stats FILE|FOLDER...\n"
                  "       morvane-datagen import PGN... --out DIR\n");
 }
 
@@ -173,10 +174,16 @@ int runStats(int argc, char** argv) {
     // Reading a record back sets up a board, which needs the attack tables and keys.
     initBoardTables();
     initZobrist();
+    std::vector<std::string> files;
+    std::string error;
+    if (!expandRecordPaths(std::vector<std::string>(argv + 2, argv + argc), files, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     RecordStats stats;
-    for (int i = 2; i < argc; i++) {
-        if (!addRecordFileStats(argv[i], stats)) {
-            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+    for (const std::string& file : files) {
+        if (!addRecordFileStats(file.c_str(), stats)) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
             return 1;
         }
     }

@@ -2,8 +2,8 @@
 #include "train/record_files.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+
+#include "training/record_paths.h"
 
 namespace {
 
@@ -31,24 +31,10 @@ void addRecordSpan(RecordCollection& collection, const TrainingRecord* records, 
 }
 
 bool openRecordFiles(const std::vector<std::string>& paths, RecordCollection& out, std::string& error) {
-    namespace fs = std::filesystem;
-    for (const std::string& path : paths) {
-        std::error_code code;
-        if (!fs::is_directory(path, code)) {
-            if (!mapRecordFile(path, out, error)) return false;
-            continue;
-        }
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path, code))
-            if (entry.is_regular_file(code) && entry.path().extension() == ".bin") names.push_back(entry.path().string());
-        if (code) {
-            error = "cannot list " + path + ": " + code.message();
-            return false;
-        }
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names)
-            if (!mapRecordFile(name, out, error)) return false;
-    }
+    std::vector<std::string> files;
+    if (!expandRecordPaths(paths, files, error)) return false;
+    for (const std::string& file : files)
+        if (!mapRecordFile(file, out, error)) return false;
     return true;
 }
 

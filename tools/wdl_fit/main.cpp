@@ -2,7 +2,7 @@
 // score and the game's result) and shows how well the fitted model and the engine's own agree
 // with the results.
 //
-//   morvane-wdl-fit FILE...
+//   morvane-wdl-fit FILE|FOLDER...
 //
 // The records are gathered into counts of wins, draws and losses for each material and score
 // (White's view; the model is symmetric), and the model's eight coefficients are fitted to those
@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "eval/wdl_model.h"
+#include "training/record_paths.h"
 #include "training/training_record.h"
 
 namespace {
@@ -193,13 +195,19 @@ void printTables(const WDLModel& model, const std::vector<Cell>& cells) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: morvane-wdl-fit FILE...\n");
+        std::fprintf(stderr, "usage: morvane-wdl-fit FILE|FOLDER...\n");
         return 2;
     }
+    std::vector<std::string> files;
+    std::string error;
+    if (!expandRecordPaths(std::vector<std::string>(argv + 1, argv + argc), files, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     Counts counts;
-    for (int i = 1; i < argc; i++)
-        if (!addFile(argv[i], counts)) {
-            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+    for (const std::string& file : files)
+        if (!addFile(file.c_str(), counts)) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
             return 1;
         }
     std::vector<Cell> cells = cellsOf(counts);
