@@ -42,8 +42,13 @@ bool readUnsigned(Token word, uint64_t most, uint64_t& value) {
     return true;
 }
 
+// "None" in any case: random starts.
 bool namesNoBook(const std::string& name) {
-    return name.size() == 4 && (name[0] == 'N' || name[0] == 'n') && name.compare(1, 3, "one") == 0;
+    static const char NONE[] = "none";
+    if (name.size() != 4) return false;
+    for (size_t i = 0; i < 4; i++)
+        if ((name[i] | 0x20) != NONE[i]) return false;
+    return true;
 }
 
 // The book's positions, each as FEN text the engine accepts.
@@ -90,7 +95,7 @@ bool readGenfensLine(const char* line, GenfensRequest& request) {
                     static_cast<unsigned long long>(MOST_OPENINGS));
         return false;
     }
-    bool seeded = false, seedRead = false;
+    bool seeded = false, seedRead = false, bookNamed = true;
     for (Token word = nextToken(cursor); word.length; word = nextToken(cursor)) {
         if (tokenIs(word, "seed")) {
             seeded = true;
@@ -98,10 +103,16 @@ bool readGenfensLine(const char* line, GenfensRequest& request) {
         } else if (tokenIs(word, "book")) {
             Token name = nextToken(cursor);
             request.bookName.assign(name.text, name.length);
+            bookNamed = name.length > 0;
         }
     }
     if (!seeded || !seedRead) {
         std::printf("info string no openings: the seed must be an unsigned 64-bit decimal, as in "
+                    "genfens 10 seed 1 book None\n");
+        return false;
+    }
+    if (!bookNamed) {
+        std::printf("info string no openings: book needs a file of EPD lines or None, as in "
                     "genfens 10 seed 1 book None\n");
         return false;
     }

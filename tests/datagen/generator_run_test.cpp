@@ -181,6 +181,46 @@ TEST_F(DatagenRun, StatsOfAFolderCountItsRecordFiles) {
     std::filesystem::remove_all(empty);
 }
 
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+}
+
+TEST_F(DatagenRun, DumpOfAFolderPrintsItsRecordFilesInNameOrder) {
+    ASSERT_EQ(run_->exitStatus, 0) << run_->output;
+    std::string folder = freshFolder("datagen-dump-folder");
+    for (int worker = 0; worker < 2; worker++)
+        std::filesystem::copy_file(workerFile(*folder_, worker), workerFile(folder, worker));
+    std::ofstream(folder + "/run.log") << "not records\n";
+    std::filesystem::create_directory(folder + "/old.bin");
+
+    GeneratorRun files = runGenerator({"dump", workerFile(*folder_, 0), workerFile(*folder_, 1)}, RUN_TIMEOUT_MS);
+    ASSERT_EQ(files.exitStatus, 0) << files.output;
+    GeneratorRun whole = runGenerator({"dump", folder}, RUN_TIMEOUT_MS);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.output;
+    size_t records = readRecords(workerFile(*folder_, 0)).size() + readRecords(workerFile(*folder_, 1)).size();
+    EXPECT_EQ(lines(whole.output).size(), records);
+    EXPECT_EQ(whole.output, files.output);
+
+    // The limit counts in each file.
+    GeneratorRun limited = runGenerator({"dump", folder, "--limit", "2"}, RUN_TIMEOUT_MS);
+    ASSERT_EQ(limited.exitStatus, 0) << limited.output;
+    std::vector<std::string> all = lines(files.output), first = lines(limited.output);
+    size_t inFirstFile = readRecords(workerFile(*folder_, 0)).size();
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], all[0]);
+    EXPECT_EQ(first[2], all[inFirstFile]);
+
+    std::string empty = freshFolder("datagen-dump-empty");
+    GeneratorRun none = runGenerator({"dump", empty}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(none.exitStatus, 0) << none.output;
+    EXPECT_EQ(none.output, "no .bin record files in " + empty + "\n");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(empty);
+}
+
 TEST_F(DatagenRun, StatsCountRepeatedPositionsAndPieces) {
     ASSERT_EQ(run_->exitStatus, 0) << run_->output;
     // The first two records twice over, then the first once more: three repeats of five.

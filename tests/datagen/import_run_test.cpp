@@ -116,14 +116,105 @@ TEST(DatagenImport, AFileThatCannotBeReadIsReportedAndTheOthersAreImported) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(DatagenImport, CommandLinesWithoutFilesOrAFolderAreRefusedWithTheUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"import"}, {"import", "--out", "/tmp"}, {"import", "games.pgn"}, {"import", "games.pgn", "--out"}};
-    for (const std::vector<std::string>& arguments : cases) {
-        GeneratorRun run = runGenerator(arguments, RUN_TIMEOUT_MS);
-        EXPECT_EQ(run.exitStatus, 2) << arguments.size();
+TEST(DatagenImport, CommandLinesWithoutFilesOrAFolderAreRefusedSayingWhatIsMissing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {{"import"}, "import: no PGN file given"},
+        {{"import", "--out", "/tmp"}, "import: no PGN file given"},
+        {{"import", "games.pgn"}, "import: no --out DIR: name the folder the records go to"},
+        {{"import", "games.pgn", "--out"}, "import: --out needs the folder the records go to"},
+        {{"import", "games.pgn", "--out", ""}, "import: --out needs the folder the records go to"},
+    };
+    for (const Case& c : cases) {
+        GeneratorRun run = runGenerator(c.arguments, RUN_TIMEOUT_MS);
+        EXPECT_EQ(run.exitStatus, 2) << c.missing;
+        EXPECT_NE(run.output.find(c.missing), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("usage:"), std::string::npos) << run.output;
     }
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a user hands the import instead of PGN: each is named for what it is, read no further,
+// and leaves no output behind.
+TEST(DatagenImport, AFolderOrACompressedFileIsNamedForWhatItIsAndLeavesNoOutput) {
+    std::string base = freshFolder("datagen-import-not-pgn");
+    std::string pgn = fileBytes(testDataPath("import.pgn"));
+    std::filesystem::create_directory(base + "/games");
+    writeBytes(base + "/games/one.pgn", pgn);
+    struct Case {
+        const char* name;
+        std::string signature;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"games", "", "is a folder, not a PGN file: name its files, as in " },
+        {"games.pgn.gz", std::string("\x1f\x8b\x08\x00", 4), "is gzip-compressed, not PGN: unpack it into the import, as in gzip -dc "},
+        {"games.pgn.zst", "\x28\xb5\x2f\xfd", "is zstd-compressed"},
+        {"games.pgn.xz", std::string("\xfd" "7zXZ\x00", 6), "is xz-compressed"},
+        {"games.pgn.bz2", "BZh9", "is bzip2-compressed"},
+        {"games.zip", "PK\x03\x04", "is zip-compressed"},
+        {"games.7z", "7z\xbc\xaf\x27\x1c", "is 7-Zip-compressed"},
+    };
+    for (const Case& c : cases) {
+        std::string path = base + "/" + c.name;
+        if (!c.signature.empty()) writeBytes(path, c.signature + pgn);
+        std::string out = base + "/out";
+        GeneratorRun run = runGenerator({"import", path, "--out", out}, RUN_TIMEOUT_MS);
+        EXPECT_EQ(run.exitStatus, 1) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(path + " " + c.said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("import: files 1 (unreadable 1), games 0:"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("import: no position kept, nothing written to " + out + "/imported.bin"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+    }
+    // Beside a readable file, the records of that file alone.
+    GeneratorRun mixed = runGenerator({"import", base + "/games", base + "/games/one.pgn", "--out", base + "/out"},
+                                      RUN_TIMEOUT_MS);
+    EXPECT_EQ(mixed.exitStatus, 1) << mixed.output;
+    EXPECT_EQ(recordLines(base + "/out/imported.bin").size(), EXPECTED_COUNT);
+    std::filesystem::remove_all(base);
+}
+
+TEST(DatagenImport, GamesThatKeepNoPositionLeaveNoOutput) {
+    std::string base = freshFolder("datagen-import-nothing");
+    std::string path = base + "/unscored.pgn";
+    writeBytes(path, "[Event \"no scores\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n");
+    GeneratorRun run = runGenerator({"import", path, "--out", base + "/out"}, RUN_TIMEOUT_MS);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("games 1: imported 1,"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("import: no position kept, nothing written to " + base + "/out/imported.bin"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(base + "/out"));
+    std::filesystem::remove_all(base);
+}
+
+// A game from a set-up position as a large online site exports it: standard chess from its FEN.
+TEST(DatagenImport, AGameTaggedFromPositionIsStandardChessFromItsFen) {
+    std::string base = freshFolder("datagen-import-from-position");
+    std::string path = base + "/study.pgn";
+    writeBytes(path,
+               "[Event \"From a set-up position\"]\n[Result \"1/2-1/2\"]\n[Variant \"From Position\"]\n"
+               "[FEN \"r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R w KQkq - 0 20\"]\n[SetUp \"1\"]\n\n"
+               "20. O-O {+0.15/12} O-O-O {-0.10/12} 21. Rfe1 {+0.20/12} 1/2-1/2\n");
+    GeneratorRun run = runGenerator({"import", path, "--out", base}, RUN_TIMEOUT_MS);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("games 1: imported 1,"), std::string::npos) << run.output;
+    const std::vector<std::string> expected = {
+        "r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R w KQkq - 0 1;15;0.5",
+        "r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R4RK1 b kq - 1 1;10;0.5",
+        "2kr3r/pppq1ppp/8/8/8/8/PPPQ1PPP/R4RK1 w - - 2 1;20;0.5",
+    };
+    EXPECT_EQ(recordLines(base + "/imported.bin"), expected);
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -237,6 +237,7 @@ TEST(PgnImportRules, TagsThatSkipAGame) {
         {"", "Chess960", "1-0", "1-0", GameSkip::NONE},
         {"", "fischerandom", "1-0", "1-0", GameSkip::NONE},
         {"", "Fischer Random", "1-0", "1-0", GameSkip::NONE},
+        {"", "From Position", "1-0", "1-0", GameSkip::NONE},
         {"", "atomic", "1-0", "1-0", GameSkip::OTHER_VARIANT},
     };
     for (const Case& c : cases) {

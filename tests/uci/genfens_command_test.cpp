@@ -91,7 +91,10 @@ TEST(Genfens, RandomStartsGiveTheOpeningsThatTheCountAndSeedRepeat) {
 
     const std::vector<std::string> firstFour(eight.begin(), eight.begin() + 4);
     EXPECT_EQ(openings({"genfens", "4", "seed", "1", "book", "None"}), firstFour);
-    EXPECT_EQ(openings({"genfens 4 book none seed 1 more words   "}), firstFour);
+    // None in any case is no book; so is leaving the book out.
+    for (const char* line : {"genfens 4 book none seed 1 more words   ", "genfens 4 seed 1 book NONE",
+                             "genfens 4 seed 1 book nOnE", "genfens 4 seed 1"})
+        EXPECT_EQ(openings({line}), firstFour) << line;
     EXPECT_NE(openings({"genfens 4 seed 2 book None"}), firstFour);
     EXPECT_EQ(openings({"genfens 2 seed 18446744073709551615 book None"}).size(), 2u);
     EXPECT_EQ(openings({"genfens 0 seed 1 book None"}).size(), 0u);
@@ -203,6 +206,8 @@ TEST(Genfens, RefusalsSayWhyInOneLineAndMakeNoOpening) {
         "genfens 8 seed 1x book None",
         "genfens 8 book None",
         "genfens 8 seed",
+        "genfens 8 seed 1 book",
+        "genfens 8 seed 1 book   ",
         "genfens 8 seed 1 book " + tempPath("missing.epd"),
         "genfens 8 seed 1 book " + empty,
         "genfens 8 seed 1 book " + directory,

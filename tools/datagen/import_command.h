@@ -9,6 +9,7 @@
 std::string importFilePath(const std::string& outFolder);
 
 // Reads every game of the files ("-" is standard input) and appends their records, game by game,
-// to the folder's import file, making the folder when it is missing; prints the summary. Returns
-// the exit status: 1 when a file cannot be read to its end or the records cannot be written.
+// to the folder's import file, making the folder and the file with the first record; prints the
+// summary. A folder or a compressed file is named for what it is and read no further. Returns the
+// exit status: 1 when a file cannot be read to its end or the records cannot be written.
 int importPgnFiles(const std::vector<std::string>& paths, const std::string& outFolder);

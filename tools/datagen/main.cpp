@@ -4,7 +4,7 @@
 //   morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--hard-factor F] [--seed S] [--out DIR]
 //                   [--chess960 SHARE] [--syzygy PATHS] [--hash MB] [--progress SECONDS]
 //                   [--nnue] [--net FILE]
-//   morvane-datagen dump FILE... [--limit N]
+//   morvane-datagen dump FILE|FOLDER... [--limit N]
 //   morvane-datagen stats FILE|FOLDER...
 //   morvane-datagen import PGN... --out DIR
 //
@@ -41,7 +41,7 @@ void printUsage() {
                  "usage: morvane-datagen [--workers T] [--games N | --positions N] [--nodes N] [--hard-factor F]\n"
                  "                       [--seed S] [--out DIR] [--chess960 SHARE] [--syzygy PATHS] [--hash MB]\n"
                  "                       [--progress SECONDS] [--nnue] [--net FILE]\n"
-                 "       morvane-datagen dump FILE... [--limit N]\n"
+                 "       morvane-datagen dump FILE|FOLDER... [--limit N]\n"
                  "       morvane-datagen stats FILE|FOLDER...\n"
                  "       morvane-datagen import PGN... --out DIR\n");
 }
@@ -141,29 +141,35 @@ int chooseWorkerCount(int requested) {
 
 int runDump(int argc, char** argv) {
     uint64_t limit = 0;
-    int files = 0;
+    std::vector<std::string> paths;
     for (int i = 2; i < argc; i++) {
-        if (std::strcmp(argv[i], "--limit") == 0) {
-            if (!readCount(i + 1 < argc ? argv[i + 1] : nullptr, limit)) {
-                printUsage();
-                return 2;
-            }
+        if (std::strcmp(argv[i], "--limit") != 0) {
+            paths.push_back(argv[i]);
+        } else if (readCount(i + 1 < argc ? argv[i + 1] : nullptr, limit)) {
             i++;
+        } else {
+            printUsage();
+            return 2;
         }
     }
-    for (int i = 2; i < argc; i++) {
-        if (std::strcmp(argv[i], "--limit") == 0) {
-            i++;
-            continue;
-        }
-        files++;
-        if (dumpRecordFile(argv[i], limit, stdout) < 0) {
-            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+    if (paths.empty()) {
+        printUsage();
+        return 2;
+    }
+    std::vector<std::string> files;
+    std::string error;
+    if (!expandRecordPaths(paths, files, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (files.empty()) std::fprintf(stderr, "no .bin record files in %s\n", paths[0].c_str());
+    for (const std::string& file : files) {
+        if (dumpRecordFile(file.c_str(), limit, stdout) < 0) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
             return 1;
         }
     }
-    if (files == 0) printUsage();
-    return files == 0 ? 2 : 0;
+    return 0;
 }
 
 int runStats(int argc, char** argv) {
@@ -194,17 +200,21 @@ int runStats(int argc, char** argv) {
 int runImport(int argc, char** argv) {
     std::vector<std::string> paths;
     std::string outFolder;
+    bool outGiven = false;
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--out") != 0) {
             paths.push_back(argv[i]);
-        } else if (i + 1 < argc && *argv[i + 1]) {
-            outFolder = argv[++i];
-        } else {
-            outFolder.clear();
-            break;
+            continue;
         }
+        outGiven = true;
+        if (i + 1 < argc) outFolder = argv[++i];
     }
-    if (paths.empty() || outFolder.empty()) {
+    const char* missing = paths.empty()   ? "import: no PGN file given (\"-\" reads the standard input)"
+                          : !outGiven       ? "import: no --out DIR: name the folder the records go to"
+                          : outFolder.empty() ? "import: --out needs the folder the records go to"
+                                              : nullptr;
+    if (missing) {
+        std::fprintf(stderr, "%s\n", missing);
         printUsage();
         return 2;
     }

@@ -42,7 +42,10 @@ Variant variantOf(const std::string& tag) {
     std::string name;
     for (char c : lowerCase(tag))
         if (c != ' ' && c != '-' && c != '_') name += c;
-    if (name.empty() || name == "standard" || name == "chess" || name == "normal") return Variant::STANDARD;
+    // "From Position": a game of standard chess from the position of its FEN tag, as a large
+    // online site exports one.
+    if (name.empty() || name == "standard" || name == "chess" || name == "normal" || name == "fromposition")
+        return Variant::STANDARD;
     if (name == "chess960" || name == "fischerandom" || name == "fischerrandom") return Variant::CHESS960;
     return Variant::OTHER;
 }

@@ -245,6 +245,11 @@ void openPgnReader(PgnReader& reader, std::FILE* file) {
     if (fill(reader, 3) >= 3 && std::memcmp(reader.buffer.data(), "\xEF\xBB\xBF", 3) == 0) reader.begin = 3;
 }
 
+bool pgnInputStartsWith(PgnReader& reader, const char* bytes, size_t length) {
+    return length <= LOOKAHEAD && fill(reader, length) >= length &&
+           std::memcmp(reader.buffer.data() + reader.begin, bytes, length) == 0;
+}
+
 bool readPgnGame(PgnReader& r, PgnGame& game) {
     game.fen.clear();
     game.variant.clear();

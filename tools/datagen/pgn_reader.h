@@ -37,5 +37,8 @@ struct PgnReader {
 // A reader of `file` from where it stands; the file stays the caller's.
 void openPgnReader(PgnReader& reader, std::FILE* file);
 
+// Whether the input not yet read begins with these bytes (a file's signature, before any game).
+bool pgnInputStartsWith(PgnReader& reader, const char* bytes, size_t length);
+
 // Reads the next game; false at the end of the input, when no game is left.
 bool readPgnGame(PgnReader& reader, PgnGame& game);
