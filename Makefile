@@ -37,6 +37,7 @@ endif
 
 TARGET_MACHINE := $(shell $(CXX) -dumpmachine)
 WINDOWS := $(strip $(foreach word,mingw cygwin windows,$(findstring $(word),$(TARGET_MACHINE))))
+LINUX := $(findstring linux,$(TARGET_MACHINE))
 
 EXE ?= $(PROGRAM_$(ARCH))
 EXE_FILE := $(EXE)$(if $(WINDOWS),$(if $(filter %.exe,$(EXE)),,.exe))
@@ -57,7 +58,7 @@ endif
 # The flags of the CMake release build, so that both make the same program.
 BUILD_FLAGS := -std=c++20 $(FLAGS_release) -flto=auto -Wall -Wextra -I$(ROOT)src \
                $(FLAGS_$(ARCH)) $(if $(WINDOWS),$(FLAGS_windows))
-LINK_FLAGS := $(if $(WINDOWS),$(LINK_FLAGS_windows),-pthread)
+LINK_FLAGS := $(if $(WINDOWS),$(LINK_FLAGS_windows),-pthread $(if $(LINUX),$(LINK_FLAGS_linux)))
 
 # One folder of objects for each build and compiler; the net's object is named after its file.
 OBJECT_DIR := $(OBJECT_ROOT)/$(ARCH)-$(subst $(blank),_,$(notdir $(CXX)))
@@ -77,6 +78,8 @@ $(EXE_PATH): $(OBJECTS) $(NET_OBJECT)
 $(OBJECT_DIR)/%.o: $(ROOT)%.cpp $(BUILD_DESCRIPTION)
 	@mkdir -p '$(@D)'
 	$(CXX) $(BUILD_FLAGS) -MMD -MP -c '$<' -o '$@'
+
+$(OBJECT_DIR)/src/eval/nnue/net_kernels_avx512.o: BUILD_FLAGS += $(FLAGS_avx512_kernels)
 
 # The net's bytes go in as the assembler reads them, outside the link-time optimisation.
 $(NET_OBJECT): $(ROOT)src/eval/nnue/built_in_net.cpp $(NET_FILE) $(BUILD_DESCRIPTION)

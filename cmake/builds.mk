@@ -19,3 +19,13 @@ FLAGS_pext := -mpopcnt -mbmi2 -mavx2 -DMORVANE_PEXT
 # need no DLL beside them.
 FLAGS_windows := -Wa,-muse-unaligned-vector-move
 LINK_FLAGS_windows := -static
+
+# The Linux programs carry their C++ runtime, so that they run on a system whose C++ library is
+# older than the compiler's, or missing: only the C library is taken from the system.
+LINK_FLAGS_linux := -static-libstdc++ -static-libgcc
+
+# GCC 12's AVX-512 header gives its unmasked intrinsics a self-initialised pass-through value,
+# which -Wall reports wherever they are inlined (GCC 13 silences it in the header). The network's
+# AVX-512 loops, reached only through their table of pointers, are compiled apart from the
+# link-time optimisation with that one warning off, so that it is reported nowhere.
+FLAGS_avx512_kernels := -fno-lto -Wno-uninitialized

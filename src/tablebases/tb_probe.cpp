@@ -237,7 +237,8 @@ static bool collectSquares(const TBPosition& pos, const uint8_t* codes, int i, i
 // placed in the table.
 static bool locate(const TBPosition& pos, const TableShape& shape, const FileLayout* files, const Orientation& o,
                    int* file, uint64_t* index) {
-    int squares[TB_PIECES];
+    // Filled below as far as the table's pieces go; zeroed so that no path reads an unset square.
+    int squares[TB_PIECES] = {};
     const int n = shape.pieceCount;
     if (!shape.hasPawns) {
         if (!collectSquares(pos, files[0].pieceCodes[o.side], 0, n, o.colourFlip, 0, squares)) return false;
