@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Builds the engine through the Makefile alone, in a clean copy of the repository's files, as a
-# testing framework's machine does, and checks the program it makes: it answers uci, and each
-# bench counts the same nodes as the CMake build's program for the same processor.
+# testing framework's machine does, and checks the build and the program it makes: make prints no
+# warning, the program carries its C++ runtime, it answers uci, and each bench counts the same
+# nodes as the CMake build's program for the same processor.
 #
 # usage: make_build.py CMAKE_BUILD_DIR [JOBS]
 # Run from the repository. Exits non-zero, saying why, on any difference.
@@ -59,7 +60,15 @@ def main():
         if built.returncode != 0:
             sys.exit(f"make failed:\n{built.stderr.decode()[-3000:]}")
         print(f"make -j{jobs} EXE={EXE}: {time.monotonic() - started:.1f} s")
+        warnings = [line for line in (built.stdout + built.stderr).decode(errors="replace").splitlines()
+                    if "warning:" in line]
+        if warnings:
+            sys.exit("make printed warnings:\n" + "\n".join(warnings))
         program = os.path.join(copy, EXE)
+        libraries = subprocess.run(["ldd", program], capture_output=True).stdout.decode()
+        runtime = [line.strip() for line in libraries.splitlines() if "libstdc++" in line or "libgcc_s" in line]
+        if runtime:
+            sys.exit(f"{program} needs the system's C++ runtime: {runtime}")
         name = engine_name(program)
         if name not in PROGRAM_OF_NAME:
             sys.exit(f"{program}: unknown name {name!r}")
