@@ -111,13 +111,13 @@ for program in "${programs[@]}"; do
             continue
         fi
         if [ "$file" = "$program" ]; then
-            nodes="$(bench_nodes "$out/$file")"
+            nodes="$(bench_nodes "$out/$file")" || nodes=""
             where=""
         else
-            nodes="$(bench_nodes wine "$out/$file")"
+            nodes="$(bench_nodes wine "$out/$file")" || nodes=""
             where=" (under wine)"
         fi
-        [ -n "$nodes" ] || fail "$file printed no bench node count"
+        [ -n "$nodes" ] || fail "$file failed its bench or printed no node count"
         [ -z "$nodes_seen" ] || [ "$nodes" = "$nodes_seen" ] ||
             fail "$file benches $nodes nodes, the programs before it $nodes_seen"
         nodes_seen="$nodes"
