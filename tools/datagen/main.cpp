@@ -207,7 +207,7 @@ int runImport(int argc, char** argv) {
             continue;
         }
         outGiven = true;
-        if (i + 1 < argc) outFolder = argv[++i];
+        outFolder = i + 1 < argc ? argv[++i] : "";
     }
     const char* missing = paths.empty()   ? "import: no PGN file given (\"-\" reads the standard input)"
                           : !outGiven       ? "import: no --out DIR: name the folder the records go to"
