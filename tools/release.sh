@@ -9,8 +9,8 @@
 # are built already (CI's), taken as they are; otherwise the programs alone are configured and
 # built in build-release/linux and build-release/windows. JOBS: parallel build jobs (the
 # processor count unless given). Needs cmake, g++, the mingw-w64 cross compiler
-# (g++-mingw-w64-x86-64-posix) and wine. Fails, saying why, when a program is missing, needs a
-# library a fresh system lacks, or benches to other nodes than the rest.
+# (g++-mingw-w64-x86-64-posix) and wine (the packages wine and wine64). Fails, saying why, when a
+# program is missing, needs a library a fresh system lacks, or benches to other nodes than the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
