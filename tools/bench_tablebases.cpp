@@ -40,6 +40,9 @@ void setPath(const std::string& value) {
     init_tb(value.c_str());
 }
 
+// The tablebase options at their defaults.
+const TablebaseSettings DEFAULT_OPTIONS;
+
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -49,10 +52,10 @@ void reportFirstProbes(const std::vector<Board>& boards, const char* label) {
     setPath(TABLES);
     auto start = std::chrono::steady_clock::now();
     int success = 0;
-    probeWDLForSearch(boards.front(), &success);
+    probeWDLForSearch(boards.front(), DEFAULT_OPTIONS, &success);
     double first = millisecondsSince(start);
     start = std::chrono::steady_clock::now();
-    for (const Board& board : boards) probeWDLForSearch(board, &success);
+    for (const Board& board : boards) probeWDLForSearch(board, DEFAULT_OPTIONS, &success);
     std::printf("%s: first probe (loading) %.3f ms; first pass over %zu positions (loading all) %.3f ms\n", label,
                 first, boards.size(), millisecondsSince(start));
 }
@@ -60,10 +63,10 @@ void reportFirstProbes(const std::vector<Board>& boards, const char* label) {
 void probeLoaded(benchmark::State& state, const std::vector<Board>* boards) {
     setPath(TABLES);
     int success = 0;
-    for (const Board& board : *boards) probeWDLForSearch(board, &success);  // load every table first
+    for (const Board& board : *boards) probeWDLForSearch(board, DEFAULT_OPTIONS, &success);  // load every table first
     size_t i = 0;
     for (auto _ : state) {
-        int value = probeWDLForSearch((*boards)[i], &success);
+        int value = probeWDLForSearch((*boards)[i], DEFAULT_OPTIONS, &success);
         benchmark::DoNotOptimize(value);
         benchmark::DoNotOptimize(success);
         if (++i == boards->size()) i = 0;

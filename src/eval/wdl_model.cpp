@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-
-std::atomic<bool> SHOW_WDL{false};
 
 // Fitted by morvane-wdl-fit to 1.54 million positions of the built-in net's self-play games (5000
 // nodes a move); the README shows how well it fits.
@@ -45,9 +42,4 @@ WDL wdlOfScore(int score, const Board& board) {
     wdl.loss = static_cast<int>(std::lround(1000 * loss));
     wdl.draw = std::max(0, 1000 - wdl.win - wdl.loss);
     return wdl;
-}
-
-void formatWDL(const WDL& wdl, char* out) {
-    out[0] = '\0';
-    if (SHOW_WDL.load(std::memory_order_relaxed)) std::snprintf(out, 24, "wdl %d %d %d ", wdl.win, wdl.draw, wdl.loss);
 }

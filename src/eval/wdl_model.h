@@ -2,13 +2,7 @@
 // fitted to the engine's own games with the network.
 #pragma once
 
-#include <atomic>
-
 #include "board/board.h"
-
-// Whether info lines carry the model's figures after the score (the UCI_ShowWDL option). Atomic,
-// since the option may be set while a search prints; read relaxed.
-extern std::atomic<bool> SHOW_WDL;
 
 // Per mille for the side to move; the three add up to 1000.
 struct WDL {
@@ -47,7 +41,3 @@ WDL wdlOfScore(int score, const Board& board);
 
 // A position the tables prove drawn.
 constexpr WDL WDL_PROVEN_DRAW{0, 1000, 0};
-
-// Writes "wdl W D L " (at most 24 bytes with its terminator) when SHOW_WDL is on, else nothing
-// (an empty text).
-void formatWDL(const WDL& wdl, char* out);

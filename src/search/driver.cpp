@@ -4,6 +4,7 @@
 #include "moves/movegen.h"
 #include "search/iterative_deepening.h"
 #include "search/pool.h"
+#include "search/search_output.h"
 #include "search/signals.h"
 #include "search/strength_limit.h"
 #include "search/time_manager.h"
@@ -12,12 +13,14 @@
 
 namespace {
 
-// Prepares every thread's record for this search: the shared limits and result, fresh counters,
-// and its own copy of the root position.
-void prepareThreads(SearchThread* pool, const Board& board, const SearchLimits& limits, SearchInfo& info) {
+// Prepares every thread's record for this search: the shared limits, settings and result, fresh
+// counters, and its own copy of the root position.
+void prepareThreads(SearchThread* pool, const Board& board, const SearchLimits& limits,
+                    const EngineSettings& settings, SearchInfo& info) {
     for (int i = 0; i < pool->threadCount; i++) {
         SearchThread& thread = pool[i];
         thread.limits = &limits;
+        thread.settings = &settings;
         thread.info = &info;
         thread.nodes.store(0, std::memory_order_relaxed);
         thread.tbhits.store(0, std::memory_order_relaxed);
@@ -48,13 +51,17 @@ void beginSearchSignals(int pondering) {
     IS_PONDERING.store(pondering ? 1 : 0);
 }
 
-void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& limits, Move* best, Move* ponder,
-                 int* value) {
+void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& limits, const EngineSettings& settings,
+                 Move* best, Move* ponder, int* value) {
     if (value) *value = VALUE_NONE;
     // The tablebase step picks among all root moves, so a restricted root is searched instead; a
     // strength-limited player plays its endings by its search, not perfectly from the tables.
+    TablebaseRootMove decided;
     if (board.castlingRooks == 0 && limits.rootMoveCount == 0 && limits.strengthElo == 0 &&
-        chooseTablebaseMove(board, best, ponder)) {
+        chooseTablebaseMove(board, settings.tablebases, &decided)) {
+        if (settings.output && !limits.silent)
+            settings.output->tablebaseMove(decided.move, decided.score, board, settings);
+        *best = decided.move;
         *ponder = MOVE_NONE;
         return;
     }
@@ -62,8 +69,8 @@ void getBestMove(SearchThread* pool, const Board& board, const SearchLimits& lim
     SearchInfo info{};
     info.startTime = limits.startTime;
     updateTT();
-    initTimeBudget(info, limits);
-    prepareThreads(pool, board, limits, info);
+    initTimeBudget(info, limits, settings);
+    prepareThreads(pool, board, limits, settings, info);
 
     startHelpers(pool);
     iterativeDeepening(&pool[0]);

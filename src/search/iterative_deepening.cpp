@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
 
-#include "eval/wdl_model.h"
 #include "search/net_line.h"
 #include "search/node_steps.h"
 #include "search/search.h"
+#include "search/search_output.h"
+#include "search/settings.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
 
@@ -39,9 +39,9 @@ int searchLine(SearchThread* thread) {
         bool inside = alpha < value && value < beta;
         bool settled = inside || (value <= alpha && alpha == -MATE) || (value >= beta && beta == MATE);
         const bool shown = thread->pvIndex < thread->limits->multiPV - thread->limits->hiddenLines;
-        if (thread->index == 0 && !thread->limits->silent && shown &&
+        if (thread->index == 0 && !thread->limits->silent && thread->settings->output && shown &&
             (settled || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
-            printInfoLine(thread, value, alpha, beta);
+            reportLine(thread, value, alpha, beta);
         if (settled) return value;
         if (value <= alpha) {
             beta = (alpha + beta) / 2;
@@ -84,50 +84,29 @@ void skipScheduledDepths(SearchThread* thread) {
     if ((thread->depth + k) % SkipDepths[k] == 0) thread->depth += SkipSize[k];
 }
 
-// A value outside the window is shown as the bound it proved.
-int shownScore(int value, int alpha, int beta) { return std::clamp(value, alpha, beta); }
-
 }  // namespace
 
-void formatScore(int value, int alpha, int beta, char* out) {
-    int s = shownScore(value, alpha, beta);
-    const char* bound = s >= beta ? " lowerbound " : s <= alpha ? " upperbound " : " ";
-    if (s > MATE_LIMIT || s < -MATE_LIMIT) std::snprintf(out, 40, "mate %d%s", mateInMoves(s), bound);
-    else std::snprintf(out, 40, "cp %d%s", s, bound);
-}
-
-void printInfoLine(const SearchThread* thread, int value, int alpha, int beta) {
-    char score[40], wdl[24];
-    formatScore(value, alpha, beta, score);
-    formatWDL(wdlOfScore(shownScore(value, alpha, beta), thread->board), wdl);
-    int time = static_cast<int>(elapsedMilliseconds(*thread->info));
-    uint64_t nodes = sumOverPool(thread, &SearchThread::nodes);
-    uint64_t tbhits = sumOverPool(thread, &SearchThread::tbhits);
-    // The speed is figured in 32 bits, as the line has always shown it.
-    uint32_t perMillisecond = static_cast<uint32_t>(nodes / static_cast<uint64_t>(static_cast<int64_t>(time) + 1));
-    int nps = static_cast<int>(perMillisecond * 1000u);
-
-    char line[MAX_PLY * 6 + 256];
-    int length = std::snprintf(line, sizeof line,
-                               "info depth %d seldepth %d multipv %d score %s%stime %d nodes %llu nps %d "
-                               "tbhits %llu hashfull %d pv ",
-                               thread->depth, thread->seldepth, thread->pvIndex + 1, score, wdl, time,
-                               static_cast<unsigned long long>(nodes), nps,
-                               static_cast<unsigned long long>(tbhits), hashfullTT());
-    for (int i = 0; i < thread->pv.length && length < static_cast<int>(sizeof line) - 8; i++) {
-        moveToString(thread->pv.moves[i], line + length, thread->board.isChess960);
-        while (line[length]) length++;
-        line[length++] = ' ';
-    }
-    line[length++] = '\n';
-    line[length] = '\0';
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+void reportLine(const SearchThread* thread, int value, int alpha, int beta) {
+    LineReport report;
+    report.depth = thread->depth;
+    report.seldepth = thread->seldepth;
+    report.multiPV = thread->pvIndex + 1;
+    report.value = value;
+    report.alpha = alpha;
+    report.beta = beta;
+    report.time = static_cast<int>(elapsedMilliseconds(*thread->info));
+    report.nodes = sumOverPool(thread, &SearchThread::nodes);
+    report.tbhits = sumOverPool(thread, &SearchThread::tbhits);
+    report.hashfull = hashfullTT();
+    report.pv = thread->pv.moves;
+    report.pvLength = thread->pv.length;
+    report.root = &thread->board;
+    thread->settings->output->line(report, *thread->settings);
 }
 
 int iterativeDeepening(SearchThread* thread) {
-    thread->values = &activeSearchValues();
-    if (USE_NNUE) startNetLine(*thread);
+    thread->values = &searchValuesInForce(*thread->settings);
+    if (thread->settings->useNNUE) startNetLine(*thread);
     thread->depth = 1;
     for (;;) {
         // An abort anywhere below comes back here and drops the unfinished depth.

@@ -7,9 +7,6 @@
 // main thread (index 0) prints the info lines and records each completed depth in thread->info.
 int iterativeDeepening(SearchThread* thread);
 
-// The score part of an info line for `value` seen in the window (alpha, beta): "cp 35",
-// "mate 2", "mate -1", each followed by " lowerbound ", " upperbound " or " ".
-void formatScore(int value, int alpha, int beta, char* out);
-
-// Prints the main thread's info line for the line just searched.
-void printInfoLine(const SearchThread* thread, int value, int alpha, int beta);
+// Hands the main thread's line just searched, its value seen in the window (alpha, beta), to the
+// settings' output.
+void reportLine(const SearchThread* thread, int value, int alpha, int beta);

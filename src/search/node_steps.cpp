@@ -5,6 +5,7 @@
 #include "moves/see.h"
 #include "platform/clock.h"
 #include "search/net_line.h"
+#include "search/settings.h"
 #include "search/signals.h"
 
 namespace {
@@ -83,11 +84,9 @@ int gameRuleValue(Board& board, int height) {
     return repetitionIsDrawn(board, height) || materialIsInsufficient(board) ? 0 : VALUE_NONE;
 }
 
-bool USE_NNUE = false;
-
 int staticEvaluation(SearchThread* thread, int height) {
     const Board& board = thread->board;
-    return boundedEval(USE_NNUE ? evaluateAccumulator(lineAccumulator(*thread, height), board)
+    return boundedEval(thread->settings->useNNUE ? evaluateAccumulator(lineAccumulator(*thread, height), board)
                                 : evaluateBoard(board, thread->pawnKingTable));
 }
 

@@ -26,13 +26,8 @@ int gameRuleValue(Board& board, int height);
 // position evaluates like one and the table's 16-bit field holds every evaluation.
 constexpr int STATIC_EVAL_LIMIT = MATE_LIMIT - MAX_PLY - 1;
 
-// Whether the search evaluates with the network (the UseNNUE option) or the hand-written evaluation;
-// false until a caller chooses: the engine takes its option's default at start-up, the benchmark
-// and the data generator take their own arguments.
-extern bool USE_NNUE;
-
-// The evaluator's score of the thread's board, the node at `height`, as the search takes it, within
-// STATIC_EVAL_LIMIT. Every static evaluation enters the alpha-beta and the quiescence search
+// The score of the thread's board, the node at `height`, by the evaluation its settings choose
+// (useNNUE), as the search takes it, within STATIC_EVAL_LIMIT. Every static evaluation enters the alpha-beta and the quiescence search
 // through here.
 int staticEvaluation(SearchThread* thread, int height);
 

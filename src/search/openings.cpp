@@ -35,21 +35,23 @@ bool drawOpening(const OpeningRules& rules, XorShiftRandom& random, Board& board
     return playRandomOpening(board, random, plies, chess960);
 }
 
-bool searchFindsBalanced(SearchThread* pool, const SearchLimits& limits, const Board& board) {
-    int value = freshSearchScore(pool, limits, board);
+bool searchFindsBalanced(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
+                         const Board& board) {
+    int value = freshSearchScore(pool, limits, settings, board);
     return value != VALUE_NONE && std::abs(value) <= OPENING_SCORE;
 }
 
 }  // namespace
 
-int freshSearchScore(SearchThread* pool, const SearchLimits& limits, const Board& board) {
+int freshSearchScore(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
+                     const Board& board) {
     clearTT();
     resetThreadPool(pool);
     // The driver raises the abort flag when it ends; each search starts with it lowered.
     beginSearchSignals(0);
     Move best = MOVE_NONE, ponder = MOVE_NONE;
     int value = VALUE_NONE;
-    getBestMove(pool, board, limits, &best, &ponder, &value);
+    getBestMove(pool, board, limits, settings, &best, &ponder, &value);
     return value;
 }
 
@@ -118,12 +120,12 @@ void trimKeyHistory(Board& board) {
     if (board.fiftyMoveCount == 0) board.historyLength = 0;
 }
 
-bool chooseOpening(SearchThread* pool, const SearchLimits& limits, const OpeningRules& rules, XorShiftRandom& random,
-                   int tries, Board& board) {
+bool chooseOpening(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
+                   const OpeningRules& rules, XorShiftRandom& random, int tries, Board& board) {
     for (int tried = 0; tries == 0 || tried < tries; tried++) {
         if (!drawOpening(rules, random, board) || gameRuleValue(board, 0) != VALUE_NONE) continue;
         if (board.key % static_cast<uint64_t>(rules.workers) != static_cast<uint64_t>(rules.worker)) continue;
-        if (searchFindsBalanced(pool, limits, board)) return true;
+        if (searchFindsBalanced(pool, limits, settings, board)) return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/xorshift.h"
+#include "search/settings.h"
 #include "search/thread.h"
 
 // Random plies from a start position: OPENING_PLIES or one more. From a book position: none up to
@@ -48,12 +49,13 @@ struct OpeningRules {
     int workers = 1;                                 // the worker count is the worker's number
 };
 
-// The score (side to move's view, VALUE_NONE when none) of a search under `limits` with an empty
+// The score (side to move's view, VALUE_NONE when none) of a search under `limits` and `settings` with an empty
 // table and fresh thread records, as an opening is judged.
-int freshSearchScore(SearchThread* pool, const SearchLimits& limits, const Board& board);
+int freshSearchScore(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
+                     const Board& board);
 
 // Draws openings from `random` until one is in play (it has legal moves and no rule of the game
-// ends it), is this worker's, and scores within OPENING_SCORE in a search under `limits` with a
+// ends it), is this worker's, and scores within OPENING_SCORE in a search under `limits` and `settings` with a
 // cleared table and pool. False, with `random` moved on, when `tries` draws (0: no end) found none.
-bool chooseOpening(SearchThread* pool, const SearchLimits& limits, const OpeningRules& rules, XorShiftRandom& random,
-                   int tries, Board& board);
+bool chooseOpening(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
+                   const OpeningRules& rules, XorShiftRandom& random, int tries, Board& board);

@@ -2,13 +2,14 @@
 #include "search/search.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "moves/see.h"
 #include "platform/clock.h"
 #include "search/history.h"
 #include "search/move_selector.h"
 #include "search/node_steps.h"
+#include "search/search_output.h"
+#include "search/settings.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
 
@@ -43,24 +44,25 @@ struct NodeResult {
     int value;
 };
 
-bool tablebaseMayAnswer(const Board& board, const Node& node) {
+bool tablebaseMayAnswer(const Board& board, const TablebaseSettings& settings, const Node& node) {
     if (node.root || board.castlingRooks != 0 || board.enPassant != -1 || board.fiftyMoveCount != 0) return false;
     int pieces = popcount(occupiedSquares(board));
-    int largest = largestProbedTable();
-    return pieces <= largest && (pieces < largest || node.depth >= TB_PROBE_DEPTH.load(std::memory_order_relaxed));
+    int largest = largestProbedTable(settings);
+    return pieces <= largest && (pieces < largest || node.depth >= settings.TB_PROBE_DEPTH);
 }
 
 // A won or lost tablebase position that does not end the node leaves its bound in node.ttBound.
 NodeResult probeTablebase(SearchThread* thread, Node& node) {
     const Board& board = thread->board;
-    if (!tablebaseMayAnswer(board, node)) return {false, 0};
+    const TablebaseSettings& settings = thread->settings->tablebases;
+    if (!tablebaseMayAnswer(board, settings, node)) return {false, 0};
     int success = 0;
-    int wdl = probeWDLForSearch(board, &success);
+    int wdl = probeWDLForSearch(board, settings, &success);
     if (!success || wdl == -3) return {false, 0};
     thread->tbhits.store(thread->tbhits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
     if (wdl == -2) {
-        int value = -MATE_LIMIT + node.height;
+        int value = -tablebaseWinIn(node.height);
         if (node.alpha >= value) {
             storeTTEntry(board.key, MOVE_NONE, value, VALUE_NONE, 127, BOUND_UPPER);
             return {true, value};
@@ -69,7 +71,7 @@ NodeResult probeTablebase(SearchThread* thread, Node& node) {
         return {false, 0};
     }
     if (wdl == 2) {
-        int value = MATE_LIMIT - node.height;
+        int value = tablebaseWinIn(node.height);
         if (node.beta <= value) {
             storeTTEntry(board.key, MOVE_NONE, value, VALUE_NONE, 127, BOUND_LOWER);
             return {true, value};
@@ -165,12 +167,11 @@ bool excludedAtRoot(const SearchThread* thread, Move move) {
 }
 
 void reportCurrentMove(const SearchThread* thread, Move move, int depth, int played) {
-    if (thread->index != 0 || thread->limits->silent || static_cast<double>(tickCount()) - thread->info->startTime <= CURRMOVE_REPORT_MS)
+    const SearchOutput* output = thread->settings->output;
+    if (thread->index != 0 || thread->limits->silent || !output ||
+        static_cast<double>(tickCount()) - thread->info->startTime <= CURRMOVE_REPORT_MS)
         return;
-    char text[6];
-    moveToString(move, text, thread->board.isChess960);
-    std::printf("info depth %d currmove %s currmovenumber %d\n", depth, text, played + thread->pvIndex);
-    std::fflush(stdout);
+    output->currentMove(depth, move, played + thread->pvIndex, thread->board);
 }
 
 int lateMoveReduction(const SearchThread* thread, const Node& node, const MoveSelector& selector,

@@ -1,4 +1,4 @@
-// The process-wide search flags, the sleep of a thread that waits for them, and the tablebase depth.
+// The process-wide search flags and the sleep of a thread that waits for them.
 #include "search/signals.h"
 
 #include "platform/threads.h"
@@ -26,7 +26,3 @@ void announceSignalChange() {
     wakeAllWaiters(SignalChanged);
     unlockMutex(SignalLock);
 }
-
-#include "search/search.h"
-
-std::atomic<int> TB_PROBE_DEPTH{0};

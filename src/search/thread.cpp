@@ -9,5 +9,4 @@ void prepareThreadStacks(SearchThread& thread) {
     thread.evalStack = thread.evalSlots + STACK_OFFSET;
     thread.moveStack = thread.moveSlots + STACK_OFFSET;
     thread.pieceStack = thread.pieceSlots + STACK_OFFSET;
-    thread.values = &activeSearchValues();
 }

@@ -7,17 +7,13 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/score_limits.h"
 #include "eval/nnue/accumulator.h"
 #include "eval/pawn_king_table.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
 #include "search/tt.h"
 #include "search/tunables.h"
-
-constexpr int MATE = 32000;
-constexpr int MATE_LIMIT = 31871;
-constexpr int MAX_PLY = 128;
-constexpr int VALUE_NONE = 32001;
 
 constexpr int STACK_SLOTS = MAX_PLY + 4;
 constexpr int STACK_OFFSET = 4;  // heights -4..-1 can be read at the root without tests
@@ -50,10 +46,6 @@ struct SearchLimits {
     uint64_t strengthSeed;   // the strength limit's choices follow from it
 };
 
-// The moves to mate that a score beyond MATE_LIMIT stands for: positive when the side to move
-// mates, negative when it is mated.
-constexpr int mateInMoves(int value) { return value > 0 ? (MATE + 1 - value) / 2 : (-MATE - value) / 2; }
-
 constexpr int SNAPSHOT_LINES = 8;
 
 struct SearchInfo {
@@ -76,6 +68,7 @@ struct SearchInfo {
 };
 
 struct PoolControl;
+struct EngineSettings;
 
 // The network's accumulator of one ply of the search line.
 struct NetPly {
@@ -87,8 +80,9 @@ struct SearchThread {
     Board board;
     PVLine pv;
     const SearchLimits* limits;
+    const EngineSettings* settings;  // the option values of this search, shared and read-only
     SearchInfo* info;
-    const SearchValues* values;  // the set of the evaluator in use, chosen as each search starts
+    const SearchValues* values;  // the settings' set of the evaluator in use, chosen as each search starts
     int pvIndex;
     int lineValues[256];
     Move lineBestMoves[256];
@@ -152,5 +146,5 @@ inline void unapply(SearchThread& thread, Board& board, Move move, int height) {
     else revertMove(board, move, thread.undoStack[height]);
 }
 
-// Points the stacks at their base slots and zeroes them, and takes the evaluator's set of values.
+// Points the stacks at their base slots and zeroes them.
 void prepareThreadStacks(SearchThread& thread);

@@ -4,9 +4,8 @@
 
 #include "platform/clock.h"
 #include "search/node_steps.h"
+#include "search/settings.h"
 #include "search/signals.h"
-
-std::atomic<int> MoveOverhead{250};
 
 namespace {
 
@@ -36,7 +35,7 @@ double elapsedMilliseconds(const SearchInfo& info) {
     return static_cast<double>(tickCount()) - info.startTime;
 }
 
-void initTimeBudget(SearchInfo& info, const SearchLimits& limits) {
+void initTimeBudget(SearchInfo& info, const SearchLimits& limits, const EngineSettings& settings) {
     info.startTime = limits.startTime;
     info.instability = 0;
     info.idealTime = info.capTime = info.hardTime = 0;
@@ -54,7 +53,7 @@ void initTimeBudget(SearchInfo& info, const SearchLimits& limits) {
             info.capTime = 5 * total / 50;
             info.hardTime = 10 * total / 50;
         }
-        double available = clock - MoveOverhead.load(std::memory_order_relaxed);
+        double available = clock - settings.MoveOverhead;
         info.idealTime = std::min(info.idealTime, available);
         info.capTime = std::min(info.capTime, available);
         info.hardTime = std::min(info.hardTime, available);

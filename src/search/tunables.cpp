@@ -1,10 +1,8 @@
-// The table of the search's tunable values and the two sets filled from it.
+// The table of the search's tunable values and the sets filled from it.
 #include "search/tunables.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "search/node_steps.h"
 
 // Both columns hold the values the search was written with until a tuning run for the network
 // ships its own.
@@ -35,9 +33,6 @@ const Tunable Tunables[TUNABLE_COUNT] = {
     {"QsearchDeltaMargin",                100,    100,     20,    300,    12},
 };
 
-SearchValues HAND_WRITTEN_VALUES;
-SearchValues NET_VALUES;
-
 namespace {
 
 // LmrBase and LmrDivisor are hundredths: 0.75 + ln(depth) ln(move number) / 2.25 at 75 and 225.
@@ -52,16 +47,12 @@ void buildLMRTable(SearchValues& values) {
 
 }  // namespace
 
-void initSearchValues() {
-    for (int id = 0; id < TUNABLE_COUNT; id++) {
-        HAND_WRITTEN_VALUES.value[id] = Tunables[id].handWritten;
-        NET_VALUES.value[id] = Tunables[id].net;
-    }
-    buildLMRTable(HAND_WRITTEN_VALUES);
-    buildLMRTable(NET_VALUES);
+SearchValues defaultSearchValues(bool net) {
+    SearchValues values;
+    for (int id = 0; id < TUNABLE_COUNT; id++) values.value[id] = net ? Tunables[id].net : Tunables[id].handWritten;
+    buildLMRTable(values);
+    return values;
 }
-
-SearchValues& activeSearchValues() { return USE_NNUE ? NET_VALUES : HAND_WRITTEN_VALUES; }
 
 void setSearchValue(SearchValues& values, int id, int value) {
     values.value[id] = std::clamp(value, Tunables[id].min, Tunables[id].max);

@@ -1,5 +1,5 @@
 // The search's tunable values: one table of their names, the value each evaluator's set starts
-// with, their range and tuning step; the two sets the search reads, with the tables built from them.
+// with, their range and tuning step; the set of one evaluator, with the tables built from it.
 #pragma once
 
 // The tunable values by index. A pair of values for a rule that depends on whether the static
@@ -49,15 +49,8 @@ struct SearchValues {
     int lmrTable[64][64];
 };
 
-// The set of each evaluator; filled by initSearchValues and changed only between searches.
-extern SearchValues HAND_WRITTEN_VALUES;
-extern SearchValues NET_VALUES;
-
-// Fills both sets from the table with their tables; once at start-up.
-void initSearchValues();
-
-// The set of the evaluator the search uses now (USE_NNUE).
-SearchValues& activeSearchValues();
+// The set an evaluator starts with (the network's when `net`), with its tables.
+SearchValues defaultSearchValues(bool net);
 
 // Sets one value of a set, brought inside its range, and rebuilds the tables built from it.
 void setSearchValue(SearchValues& values, int id, int value);

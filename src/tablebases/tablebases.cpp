@@ -1,16 +1,10 @@
 // The tablebase services the search calls: the in-search WDL probe and the root move.
 #include "tablebases/tablebases.h"
 
-#include <cstdio>
-
 #include "board/attacks.h"
-#include "eval/wdl_model.h"
 #include "moves/movegen.h"
 #include "tablebases/tb_probe.h"
 #include "tablebases/tb_registry.h"
-
-std::atomic<int> TB_PROBE_LIMIT{7};
-std::atomic<bool> TB_FIFTY_MOVE_RULE{true};
 
 TBPosition tbPositionFromBoard(const Board& board, int halfmoves, int epTarget) {
     TBPosition pos;
@@ -30,9 +24,7 @@ TBPosition tbPositionFromBoard(const Board& board, int halfmoves, int epTarget) 
 
 namespace {
 
-constexpr int TB_MATE_LIMIT = 31871;  // scores beyond it are mates; tablebase results sit just inside
 constexpr int16_t ILLEGAL_SCORE = 0x7FFF;
-
 
 // Two kings of different colours, disjoint sets without back-rank pawns, and the side not to move
 // not in check.
@@ -99,27 +91,26 @@ Move engineMoveOf(const TBPosition& root, const Board& board, TBMove move) {
 
 // Without the fifty-move rule every won or lost root counts, and its distance (100 more for a
 // cursed win or blessed loss) still ranks it below the wins that the rule leaves standing.
-int printedScore(int dtz, int halfmoves) {
-    const bool fiftyMoveRule = TB_FIFTY_MOVE_RULE.load(std::memory_order_relaxed);
-    if (dtz > 0) return !fiftyMoveRule || dtz + halfmoves <= 100 ? TB_MATE_LIMIT - dtz : 0;
-    if (dtz < 0) return !fiftyMoveRule || halfmoves - dtz <= 100 ? -dtz - TB_MATE_LIMIT : 0;
+int printedScore(int dtz, int halfmoves, bool fiftyMoveRule) {
+    if (dtz > 0) return !fiftyMoveRule || dtz + halfmoves <= 100 ? tablebaseWinIn(dtz) : 0;
+    if (dtz < 0) return !fiftyMoveRule || halfmoves - dtz <= 100 ? -tablebaseWinIn(-dtz) : 0;
     return 0;
 }
 
 }  // namespace
 
-int probeWDLForSearch(const Board& board, int* success) {
-    if (popcount(occupiedSquares(board)) > largestProbedTable()) {
+int probeWDLForSearch(const Board& board, const TablebaseSettings& settings, int* success) {
+    if (popcount(occupiedSquares(board)) > largestProbedTable(settings)) {
         *success = 0;
         return 0;
     }
     int wdl = probe_wdl(tbPositionFromBoard(board, 0, 0), success);
-    if ((wdl == 1 || wdl == -1) && !TB_FIFTY_MOVE_RULE.load(std::memory_order_relaxed)) wdl *= 2;
+    if ((wdl == 1 || wdl == -1) && !settings.TB_FIFTY_MOVE_RULE) wdl *= 2;
     return wdl;
 }
 
-bool chooseTablebaseMove(const Board& board, Move* bestMove, Move* ponderMove) {
-    if (board.castlingRooks || popcount(occupiedSquares(board)) > largestProbedTable()) return false;
+bool chooseTablebaseMove(const Board& board, const TablebaseSettings& settings, TablebaseRootMove* chosen) {
+    if (board.castlingRooks || popcount(occupiedSquares(board)) > largestProbedTable(settings)) return false;
     const TBPosition root = tbPositionFromBoard(board, board.fiftyMoveCount, board.enPassant < 0 ? 0 : board.enPassant);
     if (!isSanePosition(root)) return false;
     int success;
@@ -136,19 +127,11 @@ bool chooseTablebaseMove(const Board& board, Move* bestMove, Move* ponderMove) {
         scores[i] = static_cast<int16_t>(scoreRootMove(root, moves[i], dtz, &drawingMoves, &success));
         if (!success) return false;
     }
-    const int chosen = chooseRootMoveIndex(root, scores, count, dtz, drawingMoves);
-    if (chosen < 0) return false;
-    const Move move = engineMoveOf(root, board, moves[chosen]);
+    const int index = chooseRootMoveIndex(root, scores, count, dtz, drawingMoves);
+    if (index < 0) return false;
+    const Move move = engineMoveOf(root, board, moves[index]);
     if (!moveIsLegal(board, move)) return false;
-
-    char text[8], wdl[24];
-    moveToString(move, text, board.isChess960);
-    const int score = printedScore(dtz, board.fiftyMoveCount);
-    formatWDL(score == 0 ? WDL_PROVEN_DRAW : wdlOfScore(score, board), wdl);
-    std::printf("info depth %d seldepth %d multipv 1 score cp %d %stime 0 nodes 0 tbhits 1 nps 0 hashfull %d pv %s\n",
-                127, 127, score, wdl, 0, text);
-    std::fflush(stdout);
-    *bestMove = move;
-    *ponderMove = MOVE_NONE;
+    chosen->move = move;
+    chosen->score = printedScore(dtz, board.fiftyMoveCount, settings.TB_FIFTY_MOVE_RULE);
     return true;
 }

@@ -7,7 +7,6 @@
 #include "eval/nnue/network.h"
 #include "platform/clock.h"
 #include "search/driver.h"
-#include "search/node_steps.h"
 #include "search/tt.h"
 #include "uci/command_loop.h"
 #include "uci/line_words.h"
@@ -82,6 +81,7 @@ struct BenchSettings {
     int threads = 1;
     int hash = 16;
     BenchEvaluation evaluation = BenchEvaluation::AS_SET;
+    EngineSettings search;  // the session's, with the evaluation the line asks for
 };
 
 // "bench [depth [threads [hash]]] [hce|nnue]": the numbers in that order, the evaluation's word
@@ -112,9 +112,6 @@ uint64_t poolNodes(const SearchThread* pool) {
 
 void benchPositions(SearchThread* pool, void* record) {
     const BenchSettings& settings = *static_cast<const BenchSettings*>(record);
-    // No search of the session runs now, so the evaluation may change; the session's is put back.
-    bool sessionUsesNet = USE_NNUE;
-    if (settings.evaluation != BenchEvaluation::AS_SET) USE_NNUE = settings.evaluation == BenchEvaluation::NETWORK;
     SearchLimits limits{};
     limits.hasDepthLimit = 1;
     limits.depthLimit = settings.depth;
@@ -130,7 +127,7 @@ void benchPositions(SearchThread* pool, void* record) {
         limits.startTime = static_cast<double>(tickCount());
         beginSearchSignals(0);
         Move best, ponder;
-        getBestMove(pool, board, limits, &best, &ponder);
+        getBestMove(pool, board, limits, settings.search, &best, &ponder);
         total += poolNodes(pool);
         clearTT();
     }
@@ -140,7 +137,6 @@ void benchPositions(SearchThread* pool, void* record) {
     double seconds = static_cast<double>(tickCount() - start) / 1000.0;
     std::printf("NPS   : %d\n", seconds > 0 ? static_cast<int>(static_cast<double>(total) / seconds) : 0);
     std::fflush(stdout);
-    USE_NNUE = sessionUsesNet;
 }
 
 }  // namespace
@@ -151,5 +147,8 @@ void benchCommand(CommandLoop& loop, const char* line) {
         std::printf("info string no net could be read, the bench measures the hand-written evaluation\n");
         settings.evaluation = BenchEvaluation::HAND_WRITTEN;
     }
+    settings.search = loop.settings;
+    if (settings.evaluation != BenchEvaluation::AS_SET)
+        settings.search.useNNUE = settings.evaluation == BenchEvaluation::NETWORK;
     runOnOwnSearchState(loop, settings.threads, settings.hash, benchPositions, &settings);
 }

@@ -16,6 +16,7 @@
 #include "uci/engine_name.h"
 #include "uci/eval_command.h"
 #include "uci/genfens_command.h"
+#include "uci/info_lines.h"
 #include "uci/search_commands.h"
 #include "uci/tunables_command.h"
 #include "uci/uci_options.h"
@@ -83,12 +84,11 @@ int readNumber(const char* text) {
 
 void startUp(CommandLoop& loop) {
     initBoardTables();
-    initSearchTables();
     initZobrist();
     loop.builtInNet = initNetwork();
+    loop.settings = EngineSettings{};
+    loop.settings.output = &UciSearchOutput;
     createDefaultSearchState(loop);
-    loop.multiPV = 1;
-    loop.chess960 = 0;
     boardFromFEN(loop.position, START_FEN, 0);
 }
 
@@ -120,10 +120,10 @@ const Command Commands[] = {
     {"quit", Match::LINE, nullptr},
     {"perft", Match::PREFIX, perftCommand},
     {"print", Match::PREFIX, [](CommandLoop& loop, const char*) { printBoard(loop.position); }},
-    {"eval", Match::LINE, [](CommandLoop& loop, const char*) { evalCommand(loop.position); }},
+    {"eval", Match::LINE, [](CommandLoop& loop, const char*) { evalCommand(loop.position, loop.settings); }},
     {"bench", Match::WORD, benchCommand},
     {"genfens", Match::WORD, genfensCommand},
-    {"tunables", Match::LINE, [](CommandLoop&, const char*) { tunablesCommand(); }},
+    {"tunables", Match::LINE, [](CommandLoop& loop, const char*) { tunablesCommand(loop.settings); }},
 };
 
 bool commandMatches(const Command& command, const char* line) {

@@ -5,21 +5,18 @@
 
 #include "board/board.h"
 #include "eval/nnue/net_format.h"
-#include "search/strength_limit.h"
+#include "search/settings.h"
 #include "search/thread.h"
 #include "uci/go_command.h"
 
 struct CommandLoop {
     Board position;
-    int multiPV;
-    int chess960;
+    EngineSettings settings;  // the options' values, a copy handed to each search
     SearchThread* pool;
     GoRequest request;      // reused by every go, once its go job has returned
     bool goJobOutstanding;  // a go job handed to the pool's main thread and not yet waited for
     NetReadStatus builtInNet;  // how the built-in net read at start-up
     bool tunableOptions = false;  // the tuning build: the search's tunable values are options too
-    bool limitStrength = false;  // UCI_LimitStrength
-    int elo = STRENGTH_ELO_DEFAULT;  // UCI_Elo
     uint64_t gamesBegun = 0;     // ucinewgame commands so far, for the strength limit's choices
 };
 

@@ -7,7 +7,6 @@
 #include "eval/eval_trace.h"
 #include "eval/nnue/accumulator.h"
 #include "eval/nnue/network.h"
-#include "search/node_steps.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ void printRow(const char* label, const PackedScore* white, const PackedScore* bl
 
 }  // namespace
 
-void evalCommand(const Board& position) {
+void evalCommand(const Board& position, const EngineSettings& settings) {
     EvalTrace trace;
     if (!traceEvaluation(position, trace)) {
         std::printf("info string could not allocate the evaluation's scratch table\n");
@@ -71,5 +70,5 @@ void evalCommand(const Board& position) {
     int net = evaluateWithNet(position);
     std::printf("Network %d from White's view, %d for the side to move (%s)\n",
                 position.sideToMove == WHITE ? net : -net, net,
-                USE_NNUE ? "the search uses the network" : "the search uses the evaluation above");
+                settings.useNNUE ? "the search uses the network" : "the search uses the evaluation above");
 }

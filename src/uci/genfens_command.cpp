@@ -26,6 +26,7 @@ struct GenfensRequest {
     std::string bookName;  // empty: random starts
     std::vector<std::string> book;
     int chess960 = 0;
+    EngineSettings settings;  // the session's, for the judging searches
 };
 
 // A whole word of decimal digits whose value fits in 64 bits and is at most `most`.
@@ -134,7 +135,7 @@ void printOpenings(SearchThread* pool, void* record) {
     for (uint64_t index = 0; index < request.count; index++) {
         XorShiftRandom random = gameRandom(request.seed, 0, index);
         Board board;
-        if (!chooseOpening(pool, limits, rules, random, OPENING_TRIES, board)) {
+        if (!chooseOpening(pool, limits, request.settings, rules, random, OPENING_TRIES, board)) {
             std::printf("info string only %llu of %llu openings: no balanced one in %d tries%s%s\n",
                         static_cast<unsigned long long>(index), static_cast<unsigned long long>(request.count),
                         OPENING_TRIES, request.book.empty() ? "" : " from the book ", request.bookName.c_str());
@@ -166,7 +167,8 @@ std::string fenOfBookLine(const std::string& line) {
 
 void genfensCommand(CommandLoop& loop, const char* line) {
     GenfensRequest request;
-    request.chess960 = loop.chess960;
+    request.chess960 = loop.settings.chess960;
+    request.settings = loop.settings;
     if (!readGenfensLine(line, request)) return;
     runOnOwnSearchState(loop, 1, JUDGING_HASH_MB, printOpenings, &request);
 }

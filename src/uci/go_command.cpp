@@ -126,13 +126,14 @@ void readSearchMoves(const char* line, const Board& position, SearchLimits& limi
     }
 }
 
-void prepareGoRequest(GoRequest& request, const char* line, const Board& position, int multiPV,
+void prepareGoRequest(GoRequest& request, const char* line, const Board& position, const EngineSettings& settings,
                       SearchThread* threads) {
     request.limits = SearchLimits{};
     request.limits.startTime = static_cast<double>(tickCount());
     parseGoCommand(line, position.sideToMove, request.limits, request.ponder);
     readSearchMoves(line, position, request.limits);
     request.board = position;
+    request.settings = settings;
     request.threads = threads;
     request.stopRequested.store(0);
 
@@ -141,7 +142,7 @@ void prepareGoRequest(GoRequest& request, const char* line, const Board& positio
     int count = 0;
     genAllLegalMoves(scratch, legal, count);
     if (request.limits.rootMoveCount) count = request.limits.rootMoveCount;
-    request.limits.multiPV = multiPV >= count ? count : multiPV;
+    request.limits.multiPV = settings.multiPV >= count ? count : settings.multiPV;
 }
 
 void formatBestMove(Move best, Move ponder, int chess960, char* out) {
@@ -157,7 +158,7 @@ void formatBestMove(Move best, Move ponder, int chess960, char* out) {
 int uciGo(GoRequest* request) {
     lockMutex(READYLOCK);
     Move best = MOVE_NONE, ponder = MOVE_NONE;
-    getBestMove(request->threads, request->board, request->limits, &best, &ponder);
+    getBestMove(request->threads, request->board, request->limits, request->settings, &best, &ponder);
 
     // UCI allows no answer to a ponder search before "ponderhit" or "stop", nor to an infinite
     // search before "stop", even when the search itself has already ended.

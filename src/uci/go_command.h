@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "platform/threads.h"
+#include "search/settings.h"
 #include "search/thread.h"
 
 // Held by a go thread from the start of its search until its bestmove line is out, so searches
@@ -17,6 +18,7 @@ struct GoRequest {
     SearchLimits limits;             // startTime is the arrival of the go line
     int ponder;                      // the line asked to ponder
     Board board;                     // a copy of the loop's position at the go
+    EngineSettings settings;         // a copy of the loop's settings at the go
     SearchThread* threads;           // the pool
     std::atomic<int> stopRequested;  // "stop" has arrived for this search
 };
@@ -29,9 +31,9 @@ void parseGoCommand(const char* line, int sideToMove, SearchLimits& limits, int&
 // root moves; illegal and unknown words are skipped. No legal move listed leaves the root whole.
 void readSearchMoves(const char* line, const Board& position, SearchLimits& limits);
 
-// Fills the request for a go line on the loop's position: limits, ponder flag, the position copy,
-// and MultiPV lowered to the number of moves the root may search.
-void prepareGoRequest(GoRequest& request, const char* line, const Board& position, int multiPV,
+// Fills the request for a go line on the loop's position and settings: limits, ponder flag, the
+// position and settings copies, and MultiPV lowered to the number of moves the root may search.
+void prepareGoRequest(GoRequest& request, const char* line, const Board& position, const EngineSettings& settings,
                       SearchThread* threads);
 
 // The go job, run on the pool's main thread: searches the request, holds the answer while

@@ -49,9 +49,9 @@ void playMoveList(Board& b, const char* p) {
 void positionCommand(CommandLoop& loop, const char* line) {
     const char* fen = std::strstr(line, "fen");
     if (fen) {
-        if (std::strlen(fen) < 4 || !boardFromFEN(loop.position, fen + 4, loop.chess960)) return;
+        if (std::strlen(fen) < 4 || !boardFromFEN(loop.position, fen + 4, loop.settings.chess960)) return;
     } else if (std::strstr(line, "startpos")) {
-        boardFromFEN(loop.position, START_FEN, loop.chess960);
+        boardFromFEN(loop.position, START_FEN, loop.settings.chess960);
     }
     const char* moves = std::strstr(line, "moves");
     if (moves && std::strlen(moves) > 6) playMoveList(loop.position, moves + 6);

@@ -6,12 +6,10 @@
 #include "eval/nnue/network.h"
 #include "platform/affinity.h"
 #include "search/driver.h"
-#include "search/node_steps.h"
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/signals.h"
 #include "search/strength_limit.h"
-#include "search/time_manager.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
 #include "uci/option_ranges.h"
@@ -89,8 +87,9 @@ bool runOnOwnSearchState(CommandLoop& loop, int threads, int megabytes, OwnSearc
 void goCommand(CommandLoop& loop, const char* line) {
     // A go that arrives while a search still runs ends that search first.
     finishSearch(loop);
-    prepareGoRequest(loop.request, line, loop.position, loop.multiPV, loop.pool);
-    if (loop.limitStrength) limitStrength(loop.request.limits, loop.position, loop.elo, loop.gamesBegun);
+    prepareGoRequest(loop.request, line, loop.position, loop.settings, loop.pool);
+    if (loop.settings.limitStrength)
+        limitStrength(loop.request.limits, loop.position, loop.settings.elo, loop.gamesBegun);
     // The flags are set here, before "stop" or "ponderhit" can be read for this search.
     beginSearchSignals(loop.request.ponder);
     if (!startOnMainThread(loop.pool, go, &loop.request)) {
@@ -147,14 +146,14 @@ bool setUseNNUEOption(CommandLoop& loop, bool useNet) {
         return false;
     }
     // The table's evaluations and scores are the other evaluator's.
-    if (useNet != USE_NNUE) clearTT();
-    USE_NNUE = useNet;
+    if (useNet != loop.settings.useNNUE) clearTT();
+    loop.settings.useNNUE = useNet;
     return true;
 }
 
 void setTunableOption(CommandLoop& loop, int id, int value) {
     finishSearch(loop);
-    setSearchValue(activeSearchValues(), id, value);
+    setSearchValue(searchValuesInForce(loop.settings), id, value);
 }
 
 bool setEvalFileOption(CommandLoop& loop, const char* path) {
@@ -171,17 +170,15 @@ bool setEvalFileOption(CommandLoop& loop, const char* path) {
         return false;
     }
     // The table's evaluations and scores are the replaced net's.
-    if (USE_NNUE) clearTT();
+    if (loop.settings.useNNUE) clearTT();
     return true;
 }
 
 bool startsWithNet(const CommandLoop& loop) { return DEFAULT_USE_NNUE && loop.builtInNet == NET_OK; }
 
-void initSearchTables() { initSearchValues(); }
-
 void createDefaultSearchState(CommandLoop& loop) {
     initTT(DEFAULT_HASH_MB);
-    USE_NNUE = startsWithNet(loop);
+    loop.settings.useNNUE = startsWithNet(loop);
     // Before the first search thread exists, which could change what it inherits.
     recordInheritedAffinity();
     loop.pool = createThreadPool(1);

@@ -21,7 +21,7 @@ bool setUseNNUEOption(CommandLoop& loop, bool useNet);
 // False, having said why, when the file is not a net of this shape; the current net then stays.
 // An empty path (or "<empty>") puts the built-in net back, when it can be read.
 bool setEvalFileOption(CommandLoop& loop, const char* path);
-// One of the search's tunable values (TunableId), in the set of the evaluator in use.
+// One of the search's tunable values (TunableId), in the settings' set of the evaluator in use.
 void setTunableOption(CommandLoop& loop, int id, int value);
 // Replaces the transposition table; when that fails, says so and keeps the previous table.
 bool resizeHashTable(int megabytes);
@@ -33,9 +33,7 @@ bool resizeHashTable(int megabytes);
 // the table cannot be had.
 using OwnSearchJob = void (*)(SearchThread* pool, void* argument);
 bool runOnOwnSearchState(CommandLoop& loop, int threads, int megabytes, OwnSearchJob job, void* argument);
-// Tables of the search filled at start-up (after the piece-square table), then the default
-// transposition table, evaluation and thread pool.
-void initSearchTables();
+// The default transposition table, evaluation and thread pool.
 void createDefaultSearchState(CommandLoop& loop);
 // The evaluation the engine starts with and advertises: the network when DEFAULT_USE_NNUE asks for
 // it and the built-in net could be read, else the hand-written evaluation.

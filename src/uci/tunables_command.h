@@ -1,5 +1,8 @@
-// The tunables command: the table of the search's tunable values.
+// The tunables command: the search's tunable values in force.
 #pragma once
 
-// One line a value: "name net hand-written min max step".
-void tunablesCommand();
+#include "search/settings.h"
+
+// One line a value: "name net hand-written min max step", the two values those of the settings'
+// sets.
+void tunablesCommand(const EngineSettings& settings);

@@ -4,11 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "eval/wdl_model.h"
-#include "search/search.h"
-#include "search/time_manager.h"
-#include "search/tunables.h"
-#include "tablebases/tablebases.h"
+#include "search/settings.h"
 #include "uci/option_ranges.h"
 #include "uci/search_commands.h"
 
@@ -42,12 +38,12 @@ bool setHash(CommandLoop& loop, const OptionValue& value) { return setHashOption
 bool setThreads(CommandLoop& loop, const OptionValue& value) { return setThreadsOption(loop, value.number); }
 
 bool setMultiPV(CommandLoop& loop, const OptionValue& value) {
-    loop.multiPV = value.number;
+    loop.settings.multiPV = value.number;
     return true;
 }
 
-bool setMoveOverhead(CommandLoop&, const OptionValue& value) {
-    MoveOverhead.store(value.number, std::memory_order_relaxed);
+bool setMoveOverhead(CommandLoop& loop, const OptionValue& value) {
+    loop.settings.MoveOverhead = value.number;
     return true;
 }
 
@@ -56,38 +52,38 @@ bool setSyzygyPath(CommandLoop& loop, const OptionValue& value) {
     return true;
 }
 
-bool setProbeDepth(CommandLoop&, const OptionValue& value) {
-    TB_PROBE_DEPTH.store(value.number, std::memory_order_relaxed);
+bool setProbeDepth(CommandLoop& loop, const OptionValue& value) {
+    loop.settings.tablebases.TB_PROBE_DEPTH = value.number;
     return true;
 }
 
-bool setProbeLimit(CommandLoop&, const OptionValue& value) {
-    TB_PROBE_LIMIT.store(value.number, std::memory_order_relaxed);
+bool setProbeLimit(CommandLoop& loop, const OptionValue& value) {
+    loop.settings.tablebases.TB_PROBE_LIMIT = value.number;
     return true;
 }
 
-bool setFiftyMoveRule(CommandLoop&, const OptionValue& value) {
-    TB_FIFTY_MOVE_RULE.store(value.number != 0, std::memory_order_relaxed);
+bool setFiftyMoveRule(CommandLoop& loop, const OptionValue& value) {
+    loop.settings.tablebases.TB_FIFTY_MOVE_RULE = value.number != 0;
     return true;
 }
 
 bool setChess960(CommandLoop& loop, const OptionValue& value) {
-    loop.chess960 = value.number;
+    loop.settings.chess960 = value.number;
     return true;
 }
 
-bool setShowWDL(CommandLoop&, const OptionValue& value) {
-    SHOW_WDL.store(value.number != 0, std::memory_order_relaxed);
+bool setShowWDL(CommandLoop& loop, const OptionValue& value) {
+    loop.settings.showWDL = value.number != 0;
     return true;
 }
 
 bool setLimitStrength(CommandLoop& loop, const OptionValue& value) {
-    loop.limitStrength = value.number != 0;
+    loop.settings.limitStrength = value.number != 0;
     return true;
 }
 
 bool setElo(CommandLoop& loop, const OptionValue& value) {
-    loop.elo = value.number;
+    loop.settings.elo = value.number;
     return true;
 }
 
@@ -172,7 +168,7 @@ int tunableNamed(const char* name, size_t length) {
 void setTunable(CommandLoop& loop, int id, const char* text) {
     if (!text) return;
     setTunableOption(loop, id, readNumber(text));
-    std::printf("info string set %s to %d\n", Tunables[id].name, activeSearchValues().value[id]);
+    std::printf("info string set %s to %d\n", Tunables[id].name, searchValuesInForce(loop.settings).value[id]);
 }
 
 void printSetReply(const UciOption& option, const OptionValue& value) {
@@ -197,7 +193,7 @@ void printOptionLines(const CommandLoop& loop) {
         std::printf("\n");
     }
     if (!loop.tunableOptions) return;
-    const SearchValues& values = activeSearchValues();
+    const SearchValues& values = searchValuesInForce(loop.settings);
     for (int id = 0; id < TUNABLE_COUNT; id++)
         std::printf("option name %s type spin default %d min %d max %d\n", Tunables[id].name, values.value[id],
                     Tunables[id].min, Tunables[id].max);

@@ -87,7 +87,7 @@ bool runWorker(const GeneratorOptions& options, int worker, int workers, WorkerC
     for (uint64_t index = 0; written && !stop.load() && !shareIsMet(options, worker, workers, counts); index++) {
         XorShiftRandom random = gameRandom(options.seed, worker, index);
         Board start;
-        do chooseOpening(pool, openingLimits, rules, random, 0, start);
+        do chooseOpening(pool, openingLimits, options.play.search, rules, random, 0, start);
         while (!openings.insert(start.key).second);
         playSelfPlayGame(pool, options.play, start, game);
         written = writeTrainingRecords(file, game.records.data(), game.records.size()) && std::fflush(file) == 0;

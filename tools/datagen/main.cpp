@@ -249,7 +249,6 @@ bool chooseEvaluation(const GeneratorOptions& options) {
         std::fprintf(stderr, "cannot load the net %s (%s)\n", options.netFile.c_str(), why);
         return false;
     }
-    USE_NNUE = options.useNet;
     return true;
 }
 
@@ -264,9 +263,9 @@ int runGenerator(int argc, char** argv) {
         return 2;
     }
     initBoardTables();
-    initSearchValues();
     initZobrist();
     if (!chooseEvaluation(options)) return 1;
+    options.play.search.useNNUE = options.useNet;
     int workers = chooseWorkerCount(options.workers);
     std::error_code error;
     std::filesystem::create_directories(options.outFolder, error);

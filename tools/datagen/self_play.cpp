@@ -35,7 +35,7 @@ int searchPosition(SearchThread* pool, const SelfPlaySettings& settings, const B
     int value = VALUE_NONE;
     // The driver raises the abort flag when it ends; each search starts with it lowered.
     beginSearchSignals(0);
-    getBestMove(pool, board, limits, &best, &ponder, &value);
+    getBestMove(pool, board, limits, settings.search, &best, &ponder, &value);
     return value;
 }
 
@@ -59,11 +59,11 @@ bool gameEndsByRule(Board& board, SelfPlayGame& game) {
 
 // The tables' verdict once few enough pieces remain, read right after a capture or pawn move
 // (with the fifty-move counter at zero the win/draw/loss value is exact).
-bool gameEndsByTablebase(const Board& board, SelfPlayGame& game) {
+bool gameEndsByTablebase(const Board& board, const TablebaseSettings& settings, SelfPlayGame& game) {
     if (board.castlingRooks || board.fiftyMoveCount != 0 || board.enPassant != -1) return false;
     if (popcount(occupiedSquares(board)) > TB_LARGEST) return false;
     int success = 0;
-    int wdl = probeWDLForSearch(board, &success);
+    int wdl = probeWDLForSearch(board, settings, &success);
     if (!success) return false;
     int sideResult = wdl >= 2 ? 2 : wdl <= -2 ? 0 : 1;
     game.whiteResult = board.sideToMove == WHITE ? sideResult : 2 - sideResult;
@@ -116,7 +116,7 @@ void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, cons
     ScoreRuns runs;
     for (; plies < GAME_PLY_CAP; plies++) {
         if (gameEndsByRule(board, game)) break;
-        if (settings.useTablebases && gameEndsByTablebase(board, game)) break;
+        if (settings.useTablebases && gameEndsByTablebase(board, settings.search.tablebases, game)) break;
         Move best = MOVE_NONE;
         int value = searchPosition(pool, settings, board, best);
         game.searches++;

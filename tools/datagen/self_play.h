@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "search/settings.h"
 #include "search/thread.h"
 #include "training/training_record.h"
 
@@ -14,6 +15,7 @@ struct SelfPlaySettings {
     uint64_t hardNodeFactor = 2;  // the search stops at softNodes times this, inside a depth
     double chess960Share = 0;    // the share of games started from a random Chess960 position
     bool useTablebases = false;  // adjudicate by the tables once few enough pieces remain
+    EngineSettings search;       // the option values of every search of the games, silent
 };
 
 // Every rule that ends a game, and how the generator tells them apart in its counts.

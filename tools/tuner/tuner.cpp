@@ -29,6 +29,7 @@
 #include "moves/makemove.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/tt.h"
 #include "tuner/parameters.h"
 
@@ -116,7 +117,11 @@ void extractRange(const std::vector<ParsedLine>& lines, size_t begin, size_t end
     SearchThread* thread = createThreadPool(1);
     static SearchLimits limits{};
     static SearchInfo info{};
+    // The hand-written evaluation, whose values are tuned, settles the positions.
+    static const EngineSettings settings{};
     thread->limits = &limits;
+    thread->settings = &settings;
+    thread->values = &settings.handWrittenValues;
     thread->info = &info;
     thread->depth = 0;
     std::vector<int> counts(parameterCount(), 0);
@@ -297,7 +302,6 @@ Options parseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
     initBoardTables();
-    initSearchValues();
     initZobrist();
     initTT(16);
 
