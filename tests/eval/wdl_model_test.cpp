@@ -60,16 +60,4 @@ TEST(WDLModel, MatesAndTablebaseResultsAreDecided) {
     }
 }
 
-TEST(WDLModel, TheFieldIsWrittenOnlyWhenAskedFor) {
-    char text[24];
-    formatWDL({412, 350, 238}, text);
-    EXPECT_STREQ(text, "");
-    SHOW_WDL.store(true);
-    formatWDL({412, 350, 238}, text);
-    EXPECT_STREQ(text, "wdl 412 350 238 ");
-    formatWDL({1000, 0, 0}, text);
-    EXPECT_STREQ(text, "wdl 1000 0 0 ");
-    SHOW_WDL.store(false);
-}
-
 }  // namespace

@@ -18,7 +18,6 @@ struct DriverTest : testing::Test {
     SearchThread* pool = nullptr;
 
     static void SetUpTestSuite() {
-        initSearchValues();
         ASSERT_TRUE(initTT(16));
     }
     void TearDown() override {
@@ -51,7 +50,7 @@ struct DriverTest : testing::Test {
         ASSERT_TRUE(boardFromFEN(board, fen, 0));
         beginSearchSignals(0);
         if (stoppedAlready) ABORT_SIGNAL.store(1);
-        getBestMove(pool, board, limits, &best, &ponder);
+        getBestMove(pool, board, limits, EngineSettings{}, &best, &ponder);
     }
 };
 

@@ -151,16 +151,17 @@ TEST(NetUpdates, IncrementalAccumulatorsMatchFreshOnesInRandomGames) {
 struct NetSearchTest : testing::Test {
     static void SetUpTestSuite() {
         ASSERT_EQ(initNetwork(), NET_OK);
-        initSearchValues();
         ASSERT_TRUE(initTT(16));
     }
     void TearDown() override {
-        USE_NNUE = false;
         NET_KERNELS = netKernelsOf(fastestNetPath());
         beginSearchSignals(0);
     }
-    // The nodes of a silent fixed-depth search of `fen` by a fresh pool of `threads`.
-    static uint64_t searchNodes(const char* fen, int depth, int threads) {
+    // The nodes of a silent fixed-depth search of `fen` by a fresh pool of `threads`, with the
+    // network or the hand-written evaluation.
+    static uint64_t searchNodes(const char* fen, int depth, int threads, bool useNet) {
+        EngineSettings settings{};
+        settings.useNNUE = useNet;
         SearchThread* pool = createThreadPool(threads);
         EXPECT_NE(pool, nullptr);
         if (!pool) return 0;
@@ -175,7 +176,7 @@ struct NetSearchTest : testing::Test {
         clearTT();
         beginSearchSignals(0);
         Move best = MOVE_NONE, ponder = MOVE_NONE;
-        getBestMove(pool, board, limits, &best, &ponder);
+        getBestMove(pool, board, limits, settings, &best, &ponder);
         uint64_t nodes = 0;
         for (int i = 0; i < threads; i++) nodes += pool[i].nodes.load();
         freeThreadPool(pool);
@@ -186,42 +187,37 @@ struct NetSearchTest : testing::Test {
 const char* const MIDDLEGAME = "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
 
 TEST_F(NetSearchTest, ASearchComputesOnlyItsRootsInFull) {
-    USE_NNUE = true;
     for (int threads : {1, 3}) {
         uint64_t before = NET_REFRESH_COUNT.load();
-        uint64_t nodes = searchNodes(MIDDLEGAME, 9, threads);
+        uint64_t nodes = searchNodes(MIDDLEGAME, 9, threads, true);
         EXPECT_GT(nodes, 10000u);
         EXPECT_EQ(NET_REFRESH_COUNT.load() - before, static_cast<uint64_t>(threads)) << threads << " threads";
     }
-    USE_NNUE = false;
     uint64_t before = NET_REFRESH_COUNT.load();
-    searchNodes(MIDDLEGAME, 6, 1);
+    searchNodes(MIDDLEGAME, 6, 1, false);
     EXPECT_EQ(NET_REFRESH_COUNT.load(), before) << "the hand-written evaluation needs no accumulator";
 }
 
 TEST_F(NetSearchTest, EveryPathSearchesTheSameTree) {
-    USE_NNUE = true;
     const char* const fens[] = {MIDDLEGAME, "8/2P5/8/8/8/8/1k3p2/4K3 w - - 0 1",
                                 "r3k2r/pppq1ppp/2np1n2/2b1p3/2B1P1b1/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 0 1"};
     for (const char* fen : fens) {
         NET_KERNELS = SCALAR_NET_KERNELS;
-        uint64_t expected = searchNodes(fen, 8, 1);
+        uint64_t expected = searchNodes(fen, 8, 1, true);
         for (int path = NET_PATH_SSE2; path < NET_PATH_COUNT; path++) {
             if (!netPathAvailable(static_cast<NetPath>(path))) continue;
             NET_KERNELS = netKernelsOf(static_cast<NetPath>(path));
-            EXPECT_EQ(searchNodes(fen, 8, 1), expected) << netPathName(static_cast<NetPath>(path)) << " " << fen;
+            EXPECT_EQ(searchNodes(fen, 8, 1, true), expected) << netPathName(static_cast<NetPath>(path)) << " " << fen;
         }
     }
     NET_KERNELS = netKernelsOf(fastestNetPath());
-    uint64_t withNet = searchNodes(MIDDLEGAME, 8, 1);
-    USE_NNUE = false;
-    EXPECT_NE(searchNodes(MIDDLEGAME, 8, 1), withNet) << "the switch changes nothing";
+    uint64_t withNet = searchNodes(MIDDLEGAME, 8, 1, true);
+    EXPECT_NE(searchNodes(MIDDLEGAME, 8, 1, false), withNet) << "the switch changes nothing";
 }
 
 TEST_F(NetSearchTest, TheNetsScoreStaysBelowTheMateScores) {
-    USE_NNUE = true;
     const auto saved = std::make_unique<NetWeights>(NET);
-    TestSearch search;
+    TestSearch search(true);
     ASSERT_TRUE(search.setPosition(MIDDLEGAME));
     SearchThread* t = search.thread.get();
     startNetLine(*t);

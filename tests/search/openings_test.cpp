@@ -76,11 +76,9 @@ TEST(Openings, RandomOpeningsFollowTheirSeedAndDifferBetweenGames) {
 struct ChosenOpenings : testing::Test {
     SearchThread* pool = nullptr;
     SearchLimits limits{};
+    const EngineSettings settings{};
 
-    static void SetUpTestSuite() {
-        initSearchValues();
-        ASSERT_TRUE(initTT(16));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(initTT(16)); }
     void SetUp() override {
         pool = createThreadPool(1);
         ASSERT_NE(pool, nullptr);
@@ -95,7 +93,7 @@ struct ChosenOpenings : testing::Test {
         beginSearchSignals(0);
     }
     // The score a fresh search under the limits gives the position, as the choice searched it.
-    int searchedScore(const Board& board) { return freshSearchScore(pool, limits, board); }
+    int searchedScore(const Board& board) { return freshSearchScore(pool, limits, settings, board); }
 };
 
 TEST_F(ChosenOpenings, RandomStartsGiveBalancedOpeningsOfTheWorkerThatTheSeedRepeats) {
@@ -106,8 +104,8 @@ TEST_F(ChosenOpenings, RandomStartsGiveBalancedOpeningsOfTheWorkerThatTheSeedRep
         rules.chess960Share = game % 2 ? 1.0 : 0.0;
         XorShiftRandom random = gameRandom(4, 1, game), again = gameRandom(4, 1, game);
         Board board, repeated;
-        ASSERT_TRUE(chooseOpening(pool, limits, rules, random, 0, board));
-        ASSERT_TRUE(chooseOpening(pool, limits, rules, again, 0, repeated));
+        ASSERT_TRUE(chooseOpening(pool, limits, settings, rules, random, 0, board));
+        ASSERT_TRUE(chooseOpening(pool, limits, settings, rules, again, 0, repeated));
         EXPECT_EQ(board.key, repeated.key);
         EXPECT_EQ(board.key % 3, 1u);
         EXPECT_EQ(board.isChess960, static_cast<int>(game % 2));
@@ -137,7 +135,7 @@ TEST_F(ChosenOpenings, ABookGivesItsBalancedPositionsInPlayWithUpToTwoPlies) {
         rules.book = &c.book;
         XorShiftRandom random = gameRandom(2, 0, 0);
         Board board;
-        ASSERT_EQ(chooseOpening(pool, limits, rules, random, 20, board), c.found) << c.book[0];
+        ASSERT_EQ(chooseOpening(pool, limits, settings, rules, random, 20, board), c.found) << c.book[0];
         if (!c.found) continue;
         Board start = boardOf(c.book[0].c_str());
         int plies = 2 * (board.fullMoveNumber - start.fullMoveNumber) + board.sideToMove - start.sideToMove;

@@ -50,7 +50,6 @@ TEST(PoolMainThread, RunsEveryJobOnItsOwnThreadOneAtATime) {
 }
 
 TEST(PoolHelpers, SearchRightAfterThePoolIsMade) {
-    initSearchValues();
     ASSERT_TRUE(initTT(16));
     Board board;
     ASSERT_TRUE(boardFromFEN(board, START_FEN, 0));
@@ -64,7 +63,7 @@ TEST(PoolHelpers, SearchRightAfterThePoolIsMade) {
         limits.startTime = static_cast<double>(tickCount());
         beginSearchSignals(0);
         Move best = MOVE_NONE, ponder = MOVE_NONE;
-        getBestMove(pool, board, limits, &best, &ponder);
+        getBestMove(pool, board, limits, EngineSettings{}, &best, &ponder);
         EXPECT_NE(best, MOVE_NONE);
         // Every helper searched: none was left parked by a wake that came before it first waited.
         for (int i = 1; i < 6; i++) EXPECT_GT(pool[i].nodes.load(), 0u) << "round " << round << ", helper " << i;

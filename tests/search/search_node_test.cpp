@@ -245,7 +245,7 @@ TEST(SearchNode, TablebaseAnswersInsideTheTree) {
 
 // Both sets are built from their own values; the network's starts equal to the hand-written one's.
 TEST(SearchNode, LateMoveReductionTable) {
-    initSearchValues();
+    const EngineSettings settings{};
     const int columns[8] = {1, 2, 3, 4, 8, 16, 32, 63};
     struct Row {
         int depth;
@@ -256,7 +256,7 @@ TEST(SearchNode, LateMoveReductionTable) {
         {16, {0, 1, 2, 2, 3, 4, 5, 5}},
         {63, {0, 2, 2, 3, 4, 5, 7, 8}},
     };
-    for (const SearchValues* values : {&HAND_WRITTEN_VALUES, &NET_VALUES}) {
+    for (const SearchValues* values : {&settings.handWrittenValues, &settings.netValues}) {
         for (const Row& row : rows)
             for (int i = 0; i < 8; i++)
                 EXPECT_EQ(values->lmrTable[row.depth][columns[i]], row.reductions[i]) << row.depth << " " << columns[i];

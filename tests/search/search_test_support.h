@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "platform/clock.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/thread.h"
 #include "search/tt.h"
 
@@ -14,16 +15,18 @@ struct TestSearch {
     std::unique_ptr<SearchThread> thread{new SearchThread()};
     SearchLimits limits{};
     SearchInfo info{};
+    EngineSettings settings{};
 
-    TestSearch() {
-        static const bool tablesReady = [] {
-            initSearchValues();
-            return initTT(16);
-        }();
+    // With the settings' defaults, the hand-written evaluation; `useNet` chooses the network.
+    explicit TestSearch(bool useNet = false) {
+        static const bool tablesReady = initTT(16);
         (void)tablesReady;
         clearTT();
         prepareThreadStacks(*thread);
+        settings.useNNUE = useNet;
         thread->limits = &limits;
+        thread->settings = &settings;
+        thread->values = &searchValuesInForce(settings);
         thread->info = &info;
         thread->threadCount = 1;
         thread->pool = thread.get();

@@ -40,7 +40,6 @@ struct StrengthTest : testing::Test {
     SearchThread* pool = nullptr;
 
     static void SetUpTestSuite() {
-        initSearchValues();
         ASSERT_TRUE(initTT(16));
     }
     void SetUp() override { pool = createThreadPool(1); }
@@ -62,7 +61,7 @@ struct StrengthTest : testing::Test {
         if (elo) limitStrength(limits, board, elo, game);
         beginSearchSignals(0);
         Move best = MOVE_NONE, ponder = MOVE_NONE;
-        getBestMove(pool, board, limits, &best, &ponder);
+        getBestMove(pool, board, limits, EngineSettings{}, &best, &ponder);
         return best;
     }
 };

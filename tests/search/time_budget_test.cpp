@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "search/settings.h"
 #include "search/signals.h"
 #include "search/time_manager.h"
 
@@ -26,15 +27,6 @@ struct BudgetCase {
     double ideal, cap, hard;
 };
 
-class MoveOverheadScope {
-public:
-    explicit MoveOverheadScope(int overhead) : saved_(MoveOverhead) { MoveOverhead = overhead; }
-    ~MoveOverheadScope() { MoveOverhead = saved_; }
-
-private:
-    int saved_;
-};
-
 TEST(TimeBudget, FiguresFollowTheClock) {
     SearchLimits moveTime{};
     moveTime.moveTime = 1000;
@@ -55,11 +47,12 @@ TEST(TimeBudget, FiguresFollowTheClock) {
         {"depth limit has no budget", depthOnly, 250, 0, 0, 0},
     };
     for (const BudgetCase& c : cases) {
-        MoveOverheadScope overhead(c.overhead);
+        EngineSettings settings{};
+        settings.MoveOverhead = c.overhead;
         SearchInfo info{};
         SearchLimits limits = c.limits;
         limits.startTime = 1234;
-        initTimeBudget(info, limits);
+        initTimeBudget(info, limits, settings);
         EXPECT_DOUBLE_EQ(info.startTime, 1234) << c.name;
         EXPECT_NEAR(info.idealTime, c.ideal, 1e-9) << c.name;
         EXPECT_NEAR(info.capTime, c.cap, 1e-6) << c.name;
@@ -68,7 +61,7 @@ TEST(TimeBudget, FiguresFollowTheClock) {
     }
 }
 
-TEST(TimeBudget, OverheadInForceBeforeAnyOptionIs250) { EXPECT_EQ(MoveOverhead, 250); }
+TEST(TimeBudget, OverheadInForceBeforeAnyOptionIs250) { EXPECT_EQ(EngineSettings{}.MoveOverhead, 250); }
 
 // A main thread that has just completed `depth`, `elapsed` milliseconds after the go.
 struct StopTest {

@@ -1,4 +1,5 @@
-// The table of the search's tunable values, the two sets filled from it, and which set a search reads.
+// The table of the search's tunable values, the settings' two sets filled from it, and which set a
+// search reads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "search/driver.h"
-#include "search/node_steps.h"
+#include "search/settings.h"
 #include "search/pool.h"
 #include "search/signals.h"
 #include "search/tt.h"
@@ -35,32 +36,30 @@ TEST(Tunables, EveryValueLiesInItsRangeUnderAUniqueOptionName) {
 }
 
 TEST(Tunables, SettingAValueKeepsItsRangeAndRebuildsOnlyItsSet) {
-    initSearchValues();
-    const SearchValues before = NET_VALUES;
-    setSearchValue(HAND_WRITTEN_VALUES, LMR_DIVISOR, 1);
-    EXPECT_EQ(HAND_WRITTEN_VALUES.value[LMR_DIVISOR], Tunables[LMR_DIVISOR].min);
-    setSearchValue(HAND_WRITTEN_VALUES, RAZOR_MARGIN, 1 << 30);
-    EXPECT_EQ(HAND_WRITTEN_VALUES.value[RAZOR_MARGIN], Tunables[RAZOR_MARGIN].max);
+    EngineSettings settings{};
+    const SearchValues before = settings.netValues;
+    setSearchValue(settings.handWrittenValues, LMR_DIVISOR, 1);
+    EXPECT_EQ(settings.handWrittenValues.value[LMR_DIVISOR], Tunables[LMR_DIVISOR].min);
+    setSearchValue(settings.handWrittenValues, RAZOR_MARGIN, 1 << 30);
+    EXPECT_EQ(settings.handWrittenValues.value[RAZOR_MARGIN], Tunables[RAZOR_MARGIN].max);
     // A smaller divisor reduces more: 0.75 + ln 16 ln 16 / 1.2 = 7.9.
-    EXPECT_EQ(HAND_WRITTEN_VALUES.lmrTable[16][16], 7);
-    EXPECT_EQ(std::memcmp(&before, &NET_VALUES, sizeof before), 0);
-    initSearchValues();
-    EXPECT_EQ(HAND_WRITTEN_VALUES.lmrTable[16][16], 4);
+    EXPECT_EQ(settings.handWrittenValues.lmrTable[16][16], 7);
+    EXPECT_EQ(std::memcmp(&before, &settings.netValues, sizeof before), 0);
+    // Fresh settings start from the table again.
+    EXPECT_EQ(EngineSettings{}.handWrittenValues.lmrTable[16][16], 4);
 }
 
 struct SetChoice : testing::Test {
     SearchThread* pool = nullptr;
+    EngineSettings settings{};  // the hand-written evaluation
 
     static void SetUpTestSuite() { ASSERT_TRUE(initTT(16)); }
     void SetUp() override {
-        initSearchValues();
-        USE_NNUE = false;
         pool = createThreadPool(1);
         ASSERT_NE(pool, nullptr);
     }
     void TearDown() override {
         freeThreadPool(pool);
-        initSearchValues();
         beginSearchSignals(0);
     }
     uint64_t nodesOfSearch() {
@@ -76,7 +75,7 @@ struct SetChoice : testing::Test {
         limits.silent = 1;
         beginSearchSignals(0);
         Move best, ponder;
-        getBestMove(pool, board, limits, &best, &ponder);
+        getBestMove(pool, board, limits, settings, &best, &ponder);
         return pool[0].nodes.load();
     }
 };
@@ -85,12 +84,12 @@ TEST_F(SetChoice, TheSearchReadsTheSetOfTheEvaluatorInUse) {
     const uint64_t nodes = nodesOfSearch();
     EXPECT_EQ(nodesOfSearch(), nodes);
     // The network's values do not reach a search with the hand-written evaluation...
-    setSearchValue(NET_VALUES, LMR_DIVISOR, 150);
-    setSearchValue(NET_VALUES, FUTILITY_MARGIN, 40);
+    setSearchValue(settings.netValues, LMR_DIVISOR, 150);
+    setSearchValue(settings.netValues, FUTILITY_MARGIN, 40);
     EXPECT_EQ(nodesOfSearch(), nodes);
-    EXPECT_EQ(pool[0].values, &HAND_WRITTEN_VALUES);
+    EXPECT_EQ(pool[0].values, &settings.handWrittenValues);
     // ...and its own do, at the next search.
-    setSearchValue(HAND_WRITTEN_VALUES, LMR_DIVISOR, 150);
+    setSearchValue(settings.handWrittenValues, LMR_DIVISOR, 150);
     EXPECT_NE(nodesOfSearch(), nodes);
 }
 

@@ -52,9 +52,9 @@ ProbeOutcome probeSubject(const std::string& dir, const DamageSubject& subject) 
         }
         probe_dtz(pos, &success);
         Board board = boardOf(fen);
-        Move best, ponder;
-        chooseTablebaseMove(board, &best, &ponder);
-        probeWDLForSearch(board, &success);
+        TablebaseRootMove chosen;
+        chooseTablebaseMove(board, DEFAULT_TB_OPTIONS, &chosen);
+        probeWDLForSearch(board, DEFAULT_TB_OPTIONS, &success);
     }
     testing::internal::GetCapturedStdout();
     outcome.errors = testing::internal::GetCapturedStderr();

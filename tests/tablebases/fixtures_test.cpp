@@ -28,20 +28,15 @@ void checkRow(const FixtureRow& row) {
     EXPECT_EQ(dtz, row.dtz);
 
     Board board = boardOf(row.fen);
-    Move best = MOVE_NONE, ponder = 123;
+    TablebaseRootMove chosen;
     testing::internal::CaptureStdout();
-    bool decided = chooseTablebaseMove(board, &best, &ponder);
-    std::string printed = testing::internal::GetCapturedStdout();
+    bool decided = chooseTablebaseMove(board, DEFAULT_TB_OPTIONS, &chosen);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the caller prints the line";
     ASSERT_TRUE(decided);
-    EXPECT_EQ(ponder, MOVE_NONE);
     char text[8];
-    moveToString(best, text, 0);
+    moveToString(chosen.move, text, 0);
     EXPECT_NE(std::find(row.moves.begin(), row.moves.end(), std::string(text)), row.moves.end()) << text;
-    char expected[160];
-    std::snprintf(expected, sizeof expected,
-                  "info depth 127 seldepth 127 multipv 1 score cp %d time 0 nodes 0 tbhits 1 nps 0 hashfull 0 pv %s\n",
-                  row.score, text);
-    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(chosen.score, row.score);
 }
 
 TEST_P(FixtureRows, ProbesAndRootMovesMatchTheReference) {

@@ -4,17 +4,12 @@
 
 namespace {
 
-// Sets the two options for one test and puts their defaults back after it.
-struct ProbeOptions {
-    ProbeOptions(int limit, bool fiftyMoveRule) {
-        TB_PROBE_LIMIT.store(limit);
-        TB_FIFTY_MOVE_RULE.store(fiftyMoveRule);
-    }
-    ~ProbeOptions() {
-        TB_PROBE_LIMIT.store(7);
-        TB_FIFTY_MOVE_RULE.store(true);
-    }
-};
+TablebaseSettings probeOptions(int limit, bool fiftyMoveRule) {
+    TablebaseSettings options;
+    options.TB_PROBE_LIMIT = limit;
+    options.TB_FIFTY_MOVE_RULE = fiftyMoveRule;
+    return options;
+}
 
 TEST(TablebaseOptions, PositionsAboveTheLimitAreNotProbed) {
     setSyzygyPath(threeFourPieceDir());
@@ -25,20 +20,18 @@ TEST(TablebaseOptions, PositionsAboveTheLimitAreNotProbed) {
     };
     for (const Case c : {Case{7, true}, Case{4, true}, Case{3, false}, Case{0, false}}) {
         SCOPED_TRACE(c.limit);
-        ProbeOptions options(c.limit, true);
-        EXPECT_EQ(largestProbedTable(), c.limit < 4 ? c.limit : 4);
+        const TablebaseSettings options = probeOptions(c.limit, true);
+        EXPECT_EQ(largestProbedTable(options), c.limit < 4 ? c.limit : 4);
         int success = 0;
-        probeWDLForSearch(four, &success);
+        probeWDLForSearch(four, options, &success);
         EXPECT_EQ(success != 0, c.probed);
-        Move best, ponder;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(chooseTablebaseMove(four, &best, &ponder), c.probed);
-        testing::internal::GetCapturedStdout();
+        TablebaseRootMove chosen;
+        EXPECT_EQ(chooseTablebaseMove(four, options, &chosen), c.probed);
     }
 }
 
 // The cursed wins and blessed losses of the 5-piece fixture: drawn with the rule, won or lost
-// without it, in the search's probe and on the root step's line.
+// without it, in the search's probe and in the root step's score.
 TEST(TablebaseOptions, WithoutTheFiftyMoveRuleCursedWinsAndBlessedLossesCount) {
     SKIP_WITHOUT_FIVE_PIECE_TABLES();
     setSyzygyPath(bothDirs());
@@ -48,16 +41,14 @@ TEST(TablebaseOptions, WithoutTheFiftyMoveRuleCursedWinsAndBlessedLossesCount) {
         SCOPED_TRACE(row.fen);
         rows++;
         for (bool rule : {true, false}) {
-            ProbeOptions options(7, rule);
+            const TablebaseSettings options = probeOptions(7, rule);
             int success = 0;
-            EXPECT_EQ(probeWDLForSearch(boardOf(row.fen), &success), rule ? row.wdl : 2 * row.wdl);
+            EXPECT_EQ(probeWDLForSearch(boardOf(row.fen), options, &success), rule ? row.wdl : 2 * row.wdl);
             EXPECT_NE(success, 0);
-            Move best, ponder;
-            testing::internal::CaptureStdout();
-            ASSERT_TRUE(chooseTablebaseMove(boardOf(row.fen), &best, &ponder));
-            const std::string line = testing::internal::GetCapturedStdout();
+            TablebaseRootMove chosen;
+            ASSERT_TRUE(chooseTablebaseMove(boardOf(row.fen), options, &chosen));
             const int won = row.dtz > 0 ? 31871 - row.dtz : -row.dtz - 31871;
-            EXPECT_NE(line.find(" score cp " + std::to_string(rule ? 0 : won) + " "), std::string::npos) << line;
+            EXPECT_EQ(chosen.score, rule ? 0 : won);
         }
     }
     EXPECT_GT(rows, 0);

@@ -88,10 +88,8 @@ TEST(TablebaseProbe, MissingDTZFileFailsSilently) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(success, 0);
     EXPECT_EQ(probe_wdl(pos, &success), 2);
-    Move best, ponder;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(chooseTablebaseMove(boardOf("8/8/8/3k4/8/8/8/KQ6 w - - 0 1"), &best, &ponder));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    TablebaseRootMove chosen;
+    EXPECT_FALSE(chooseTablebaseMove(boardOf("8/8/8/3k4/8/8/8/KQ6 w - - 0 1"), DEFAULT_TB_OPTIONS, &chosen));
 }
 
 // The least recently used DTZ table leaves the cache: its file is needed again afterwards.
@@ -131,26 +129,20 @@ TEST(TablebaseProbe, DTZCacheEvictsTheLeastRecentlyUsedTable) {
 
 TEST(TablebaseRootMove, NeedsNoCastlingRightsAndFewEnoughPieces) {
     setSyzygyPath(threeFourPieceDir());
-    Move best, ponder;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(chooseTablebaseMove(boardOf("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"), &best, &ponder));
-    EXPECT_FALSE(chooseTablebaseMove(boardOf("4k3/8/8/8/8/8/8/RN2K2R w - - 0 1"), &best, &ponder));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(chooseTablebaseMove(boardOf("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), &best, &ponder));
-    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    TablebaseRootMove chosen;
+    EXPECT_FALSE(chooseTablebaseMove(boardOf("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"), DEFAULT_TB_OPTIONS, &chosen));
+    EXPECT_FALSE(chooseTablebaseMove(boardOf("4k3/8/8/8/8/8/8/RN2K2R w - - 0 1"), DEFAULT_TB_OPTIONS, &chosen));
+    EXPECT_TRUE(chooseTablebaseMove(boardOf("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), DEFAULT_TB_OPTIONS, &chosen));
 }
 
 TEST(TablebaseRootMove, DrawsPickTheSameMoveEveryTime) {
     setSyzygyPath(threeFourPieceDir());
     const Board board = boardOf("8/8/4k3/8/2N5/8/8/2K1n3 w - - 0 1");
-    Move first = MOVE_NONE, again = MOVE_NONE, ponder;
-    testing::internal::CaptureStdout();
-    const bool decided = chooseTablebaseMove(board, &first, &ponder);
-    const bool decidedAgain = chooseTablebaseMove(board, &again, &ponder);
-    testing::internal::GetCapturedStdout();
+    TablebaseRootMove first, again;
+    const bool decided = chooseTablebaseMove(board, DEFAULT_TB_OPTIONS, &first);
+    const bool decidedAgain = chooseTablebaseMove(board, DEFAULT_TB_OPTIONS, &again);
     ASSERT_TRUE(decided && decidedAgain);
-    EXPECT_EQ(first, again);
+    EXPECT_EQ(first.move, again.move);
 }
 
 struct MoveCase {

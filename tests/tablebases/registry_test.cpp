@@ -55,12 +55,10 @@ TEST(TablebaseRegistry, EmptyValueUnregistersEverything) {
         EXPECT_EQ(TB_LARGEST, 0);
         EXPECT_EQ(TBnum_piece + TBnum_pawn, 0);
         int success = 1;
-        probeWDLForSearch(board, &success);
+        probeWDLForSearch(board, DEFAULT_TB_OPTIONS, &success);
         EXPECT_EQ(success, 0);
-        Move best = MOVE_NONE, ponder = MOVE_NONE;
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(chooseTablebaseMove(board, &best, &ponder));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        TablebaseRootMove chosen;
+        EXPECT_FALSE(chooseTablebaseMove(board, DEFAULT_TB_OPTIONS, &chosen));
     }
 }
 

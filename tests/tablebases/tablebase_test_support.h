@@ -13,6 +13,9 @@
 #include "tablebases/tb_probe.h"
 #include "tablebases/tb_types.h"
 
+// The tablebase options at their defaults.
+inline const TablebaseSettings DEFAULT_TB_OPTIONS{};
+
 inline std::string bothDirs() { return threeFourPieceDir() + ";" + fivePieceDir(); }
 
 struct FixtureRow {

@@ -26,7 +26,7 @@ TEST_P(TablebaseThreads, ConcurrentProbesAgreeWithSingleThreadedOnes) {
     std::vector<int> expected(boards.size()), expectedSuccess(boards.size());
     for (size_t i = 0; i < boards.size(); i++) {
         int success = 0;
-        expected[i] = probeWDLForSearch(boards[i], &success);
+        expected[i] = probeWDLForSearch(boards[i], DEFAULT_TB_OPTIONS, &success);
         expectedSuccess[i] = success != 0;
     }
 
@@ -40,7 +40,7 @@ TEST_P(TablebaseThreads, ConcurrentProbesAgreeWithSingleThreadedOnes) {
             for (size_t k = 0; k < boards.size(); k++) {
                 size_t i = (k * (2 * t + 1) + static_cast<size_t>(t) * 97) % boards.size();
                 int success = 0;
-                int value = probeWDLForSearch(boards[i], &success);
+                int value = probeWDLForSearch(boards[i], DEFAULT_TB_OPTIONS, &success);
                 if ((success != 0) != (expectedSuccess[i] != 0) || (success && value != expected[i])) mismatches++;
             }
         });

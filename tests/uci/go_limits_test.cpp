@@ -110,7 +110,9 @@ TEST(GoLine, SearchMovesListOfEveryLegalMove) {
     line += " depth 2";
     ASSERT_GT(line.size(), 2000u);
     static GoRequest request;
-    prepareGoRequest(request, line.c_str(), board, 256, nullptr);
+    static EngineSettings settings;
+    settings.multiPV = 256;
+    prepareGoRequest(request, line.c_str(), board, settings, nullptr);
     EXPECT_EQ(request.limits.rootMoveCount, count);
     EXPECT_EQ(request.limits.depthLimit, 2);
     EXPECT_EQ(request.limits.multiPV, count);
@@ -133,7 +135,9 @@ TEST(GoRequestRecord, MultiPVLoweredToTheListedMoves) {
     ASSERT_TRUE(boardFromFEN(board, START_FEN, 0));
     for (const MultiPVCase& c : cases) {
         static GoRequest request;
-        prepareGoRequest(request, c.line, board, c.multiPV, nullptr);
+        static EngineSettings settings;
+        settings.multiPV = c.multiPV;
+        prepareGoRequest(request, c.line, board, settings, nullptr);
         EXPECT_EQ(request.limits.multiPV, c.expected) << c.line << " multipv " << c.multiPV;
     }
 }

@@ -90,8 +90,7 @@ TEST(PositionCommand, BadFENKeepsThePreviousPosition) {
 // The loop record of these in-process checks (only its position and options are used).
 CommandLoop& freshLoop() {
     static CommandLoop loop;
-    loop.multiPV = 1;
-    loop.chess960 = 0;
+    loop.settings = EngineSettings{};
     boardFromFEN(loop.position, START_FEN, 0);
     return loop;
 }

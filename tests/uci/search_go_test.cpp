@@ -77,8 +77,12 @@ TEST(GoRequestRecord, CopiesThePositionAndLowersMultiPV) {
         Board position;
         ASSERT_TRUE(boardFromFEN(position, c.fen, 0));
         static GoRequest request;
-        prepareGoRequest(request, "go depth 3", position, c.multiPV, nullptr);
+        static EngineSettings settings;
+        settings.multiPV = c.multiPV;
+        settings.MoveOverhead = 40 + c.multiPV;
+        prepareGoRequest(request, "go depth 3", position, settings, nullptr);
         EXPECT_EQ(request.limits.multiPV, c.expected) << c.fen;
+        EXPECT_EQ(request.settings.MoveOverhead, settings.MoveOverhead) << "the request holds its own copy";
         EXPECT_EQ(request.limits.depthLimit, 3);
         EXPECT_EQ(request.board.key, position.key);
         EXPECT_EQ(request.stopRequested.load(), 0);

@@ -1,9 +1,10 @@
-// The score field of the info line.
+// The score and win/draw/loss fields of the info line.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "search/iterative_deepening.h"
+#include "board/score_limits.h"
+#include "uci/info_lines.h"
 
 namespace {
 
@@ -34,6 +35,16 @@ TEST(InfoLine, ScoreTextAndBound) {
         formatScore(c.value, c.alpha, c.beta, text);
         EXPECT_EQ(std::string(text), c.text) << c.value << " in " << c.alpha << ".." << c.beta;
     }
+}
+
+TEST(InfoLine, TheWDLFieldIsWrittenOnlyWhenAskedFor) {
+    char text[24];
+    formatWDL({412, 350, 238}, false, text);
+    EXPECT_STREQ(text, "");
+    formatWDL({412, 350, 238}, true, text);
+    EXPECT_STREQ(text, "wdl 412 350 238 ");
+    formatWDL({1000, 0, 0}, true, text);
+    EXPECT_STREQ(text, "wdl 1000 0 0 ");
 }
 
 }  // namespace
