@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "child_process.h"
+#include "process/child_process.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "child_process.h"
+#include "process/child_process.h"
 #include "match_games.h"
 #include "spsa.h"
 #include "state_file.h"

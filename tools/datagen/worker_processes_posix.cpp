@@ -1,4 +1,4 @@
-// The generator's worker processes on POSIX systems: fork, memory shared for the counts, signals.
+// The generator's worker processes on POSIX: copies of this process, shared memory for the counts, signals.
 #include "datagen/worker_processes.h"
 
 #include <signal.h>
@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/threads.h"
+#include "process/child_process.h"
 
 namespace {
 
@@ -49,10 +50,23 @@ void runWorkerThread(void* argument) {
     run.done.store(1);
 }
 
+struct WorkerStart {
+    const GeneratorOptions* options;
+    int worker;
+    int workers;
+    WorkerCounts* counts;
+    pid_t parent;
+};
+
 // The body of a worker process: the game loop on a thread with a search-sized stack, while this
-// thread watches for the parent's end (a worker left alone stops after its game).
-[[noreturn]] void workerProcess(const GeneratorOptions& options, int worker, int workers, WorkerCounts& counts,
-                                pid_t parent) {
+// thread watches for the parent's end (a worker left alone stops after its game). Returns the
+// process's exit status.
+int workerProcess(void* argument) {
+    const WorkerStart& start = *static_cast<const WorkerStart*>(argument);
+    const GeneratorOptions& options = *start.options;
+    const int worker = start.worker, workers = start.workers;
+    WorkerCounts& counts = *start.counts;
+    const pid_t parent = start.parent;
     // Ctrl-C reaches the whole process group; only the parent's word stops a worker.
     signal(SIGINT, SIG_IGN);
     STOP_REQUESTED.store(0);
@@ -69,7 +83,7 @@ void runWorkerThread(void* argument) {
     }
     counts.finished.store(run.succeeded ? 1 : 2);
     std::fflush(stderr);
-    _exit(run.succeeded ? 0 : 1);
+    return run.succeeded ? 0 : 1;
 }
 
 struct Totals {
@@ -136,18 +150,17 @@ bool runWorkerProcesses(const GeneratorOptions& options, int workers) {
     std::fflush(stderr);
 
     double start = static_cast<double>(tickCount());
-    std::vector<pid_t> children;
-    pid_t parent = getpid();
+    std::vector<ChildProcess> children;
     bool failed = false;
     for (int i = 0; i < workers && !failed; i++) {
-        pid_t pid = fork();
-        if (pid == 0) workerProcess(options, i, workers, counts[i], parent);
-        if (pid < 0) {
+        WorkerStart start{&options, i, workers, &counts[i], getpid()};
+        ChildProcess child;
+        if (!startCopy(child, workerProcess, &start)) {
             std::fprintf(stderr, "cannot start worker %d\n", i);
             failed = true;
             STOP_REQUESTED.store(1);
         } else {
-            children.push_back(pid);
+            children.push_back(child);
         }
     }
 
@@ -160,15 +173,14 @@ bool runWorkerProcesses(const GeneratorOptions& options, int workers) {
         if (stops > stopsPassedOn && stopsPassedOn < 2) {
             stopsPassedOn = stops >= 2 ? 2 : 1;
             if (stopsPassedOn == 2) std::fprintf(stderr, "stopping the workers at once\n");
-            for (pid_t pid : children)
-                if (pid > 0) kill(pid, stopsPassedOn == 2 ? SIGKILL : SIGTERM);
+            for (const ChildProcess& child : children) signalChild(child, stopsPassedOn == 2 ? SIGKILL : SIGTERM);
         }
-        for (pid_t& pid : children) {
-            if (pid <= 0) continue;
+        for (ChildProcess& child : children) {
+            if (child.pid < 0) continue;
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) != pid) continue;
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
-            pid = 0;
+            ChildEnd end = reapChild(child, &status, false);
+            if (end == ChildEnd::RUNNING) continue;
+            if (end == ChildEnd::LOST || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
             running--;
         }
         double now = static_cast<double>(tickCount());

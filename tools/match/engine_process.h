@@ -3,14 +3,13 @@
 
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
+
+#include "process/child_process.h"
 
 enum class ReadStatus { LINE, TIMEOUT, CLOSED };
 
 struct EngineProcess {
-    pid_t pid = -1;
-    int toEngine = -1;
-    int fromEngine = -1;
+    ChildProcess child;
     std::string pending;  // bytes read but not yet returned as lines
 };
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "match_games.h"
+#include "process/child_process.h"
 #include "state_file.h"
 #include "tuning_run.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "child_process.h"
+#include "process/child_process.h"
 
 std::vector<std::string> matchArguments(const MatchSetup& setup, const std::vector<std::string>& names,
                                         const Perturbation& batch, int pairs, int64_t opening) {
