@@ -1,6 +1,7 @@
 // Options that the protocol allows to change while a search runs: MoveOverhead and
-// SyzygyProbeDepth are read by the search threads and written by the command loop at any time.
-// Under ThreadSanitizer (halting at its first report) this also shows that neither is a race.
+// SyzygyProbeDepth are written by the command loop at any time, while the running search reads
+// the copy of the settings it was given. Under ThreadSanitizer (halting at its first report) this
+// also shows that neither is a race.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -52,6 +52,7 @@ unsigned long long nodesOfDepth9(EngineProcess& engine) {
     return nodes;
 }
 
+// Before any value is set, the values in force are the table's.
 TEST(TunablesCommand, PrintsTheTableOneLineAValue) {
     EngineProcess engine;
     std::vector<std::string> lines = replyLines(engine, "tunables", "isready");
@@ -109,6 +110,12 @@ TEST(TunableOptions, TheTuningProgramOffersEachForTheEvaluatorInUse) {
     replyLines(engine, "setoption name UseNNUE value true", "isready");
     reply = replyLines(engine, "isready", "uci");
     EXPECT_NE(std::find(reply.begin(), reply.end(), optionLine(lmr, lmr.min)), reply.end());
+    // The tunables command shows both sets as they stand: the net's value set, the other's kept.
+    reply = replyLines(engine, "tunables", "isready");
+    ASSERT_EQ(reply.size(), static_cast<size_t>(TUNABLE_COUNT));
+    EXPECT_EQ(reply[LMR_DIVISOR], std::string(lmr.name) + " " + std::to_string(lmr.min) + " " +
+                                      std::to_string(lmr.handWritten) + " " + std::to_string(lmr.min) + " " +
+                                      std::to_string(lmr.max) + " " + std::to_string(lmr.step));
     EXPECT_TRUE(replyLines(engine, "setoption name LmrDivisor", "isready").empty());
 }
 #endif
