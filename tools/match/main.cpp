@@ -81,12 +81,15 @@ bool parseTimeControl(const std::string& text, TimeControl& clock) {
         rest = rest.substr(slash + 1);
     }
     size_t plus = rest.find('+');
+    // strtod's end points into the text it read, so each text is kept while its end is tested.
     char* end;
-    double base = std::strtod(rest.substr(0, plus).c_str(), &end);
+    const std::string baseText = rest.substr(0, plus);
+    double base = std::strtod(baseText.c_str(), &end);
     if (*end || base <= 0) return false;
     double increment = 0;
     if (plus != std::string::npos) {
-        increment = std::strtod(rest.substr(plus + 1).c_str(), &end);
+        const std::string incrementText = rest.substr(plus + 1);
+        increment = std::strtod(incrementText.c_str(), &end);
         if (*end || increment < 0) return false;
     }
     clock.baseMs = static_cast<int64_t>(base * 1000 + 0.5);
