@@ -9,10 +9,13 @@
 
 struct SearchOutput;
 
+// The MoveOverhead in force until the option is set, and the option's advertised default.
+constexpr int DEFAULT_MOVE_OVERHEAD_MS = 250;
+
 struct EngineSettings {
     int multiPV = 1;                         // MultiPV
     int chess960 = 0;                        // UCI_Chess960: positions are read as Chess960 ones
-    int MoveOverhead = 250;                  // the milliseconds kept back from the clock
+    int MoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;  // the milliseconds kept back from the clock
     TablebaseSettings tablebases;            // SyzygyProbeDepth, SyzygyProbeLimit, Syzygy50MoveRule
     bool showWDL = false;                    // UCI_ShowWDL: info lines carry the model's figures
     bool limitStrength = false;              // UCI_LimitStrength

@@ -19,5 +19,5 @@ std::vector<std::string> argumentCommandLines(int count, const char* const* argu
 void runArgumentCommands(CommandLoop& loop, int count, const char* const* arguments) {
     for (const std::string& line : argumentCommandLines(count, arguments))
         if (!executeCommand(loop, line.c_str())) return;
-    waitForSearch(loop);
+    answerLastSearch(loop);
 }

@@ -11,6 +11,6 @@
 // one). Each line ends at its first line feed or carriage return, as an input line does.
 std::vector<std::string> argumentCommandLines(int count, const char* const* arguments);
 
-// Runs the lines of the arguments as the command loop runs its input, then waits for a search
-// still running to answer. Stops at "quit", which waits for nothing.
+// Runs the lines of the arguments as the command loop runs its input, then answers a search still
+// running as the end of input does (answerLastSearch). Stops at "quit", which waits for nothing.
 void runArgumentCommands(CommandLoop& loop, int count, const char* const* arguments);

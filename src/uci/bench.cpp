@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "search/driver.h"
 #include "search/tt.h"
+#include "uci/answers.h"
 #include "uci/command_loop.h"
 #include "uci/line_words.h"
 #include "uci/option_ranges.h"
@@ -70,8 +71,8 @@ const char* const Benchmarks[] = {
     "",
 };
 
-// The numbers are brought into the ranges the matching options advertise; a depth of 0 would
-// mean no limit at all.
+// The thread count and the table size are brought into the ranges of the matching options; the
+// depth must be positive (0 would mean no limit at all), and a deeper one is brought to the most.
 constexpr OptionRange DEPTH_RANGE{1, MAX_PLY - 1};
 
 enum class BenchEvaluation { AS_SET, HAND_WRITTEN, NETWORK };
@@ -84,24 +85,39 @@ struct BenchSettings {
     EngineSettings search;  // the session's, with the evaluation the line asks for
 };
 
+struct BenchNumber {
+    const char* subject;  // how an answer names it
+    int BenchSettings::*field;
+    OptionRange range;
+    long long least;
+};
+
+constexpr BenchNumber BenchNumbers[] = {
+    {"bench depth", &BenchSettings::depth, DEPTH_RANGE, 1},
+    {"bench threads", &BenchSettings::threads, THREADS_RANGE, ANY_NUMBER},
+    {"bench hash", &BenchSettings::hash, HASH_RANGE, ANY_NUMBER},
+};
+
 // "bench [depth [threads [hash]]] [hce|nnue]": the numbers in that order, the evaluation's word
-// anywhere after "bench"; further words are ignored.
-BenchSettings readBenchLine(const char* line) {
-    BenchSettings settings;
-    int* const numbers[] = {&settings.depth, &settings.threads, &settings.hash};
-    const OptionRange ranges[] = {DEPTH_RANGE, THREADS_RANGE, HASH_RANGE};
+// anywhere after "bench". False, having answered, when a number cannot be read; another word is
+// named and passed over.
+bool readBenchLine(const char* line, BenchSettings& settings) {
     const char* cursor = line;
     nextToken(cursor);
     size_t numbersRead = 0;
     for (Token word = nextToken(cursor); word.length; word = nextToken(cursor)) {
         if (tokenIs(word, "hce")) settings.evaluation = BenchEvaluation::HAND_WRITTEN;
         else if (tokenIs(word, "nnue")) settings.evaluation = BenchEvaluation::NETWORK;
-        else if (numbersRead < std::size(numbers)) {
-            *numbers[numbersRead] = clampToRange(readNumber(word.text), ranges[numbersRead]);
-            numbersRead++;
+        else if (numbersRead < std::size(BenchNumbers)) {
+            const BenchNumber& number = BenchNumbers[numbersRead++];
+            long long value = 0;
+            if (!readNumberWord(number.subject, word, number.least, value)) return false;
+            settings.*number.field = clampToRange(saturatedInt(value), number.range);
+        } else {
+            answerNotTaken("bench", word);
         }
     }
-    return settings;
+    return true;
 }
 
 uint64_t poolNodes(const SearchThread* pool) {
@@ -142,7 +158,8 @@ void benchPositions(SearchThread* pool, void* record) {
 }  // namespace
 
 void benchCommand(CommandLoop& loop, const char* line) {
-    BenchSettings settings = readBenchLine(line);
+    BenchSettings settings;
+    if (!readBenchLine(line, settings)) return;
     if (settings.evaluation == BenchEvaluation::NETWORK && !netIsLoaded()) {
         std::printf("info string no net could be read, the bench measures the hand-written evaluation\n");
         settings.evaluation = BenchEvaluation::HAND_WRITTEN;

@@ -11,12 +11,14 @@
 #include "eval/nnue/network.h"
 #include "moves/movegen.h"
 #include "moves/perft.h"
+#include "uci/answers.h"
 #include "uci/bench.h"
 #include "uci/build_advice.h"
 #include "uci/engine_name.h"
 #include "uci/eval_command.h"
 #include "uci/genfens_command.h"
 #include "uci/info_lines.h"
+#include "uci/line_words.h"
 #include "uci/search_commands.h"
 #include "uci/tunables_command.h"
 #include "uci/uci_options.h"
@@ -34,16 +36,6 @@ void printUciIdentity(const CommandLoop& loop) {
     std::printf("uciok\n");
 }
 
-// True when the word after the depth of a perft line is "divide".
-bool asksForDivide(const char* line) {
-    const char* word = line + 5;
-    while (*word == ' ') word++;
-    if (*word == '-' || *word == '+') word++;
-    while (*word >= '0' && *word <= '9') word++;
-    while (*word == ' ') word++;
-    return std::strncmp(word, "divide", 6) == 0 && (word[6] == '\0' || word[6] == ' ');
-}
-
 // "<move>: <count>" for each legal root move, then the total alone.
 void printPerftDivide(Board& board, int depth) {
     RootMoveCount counts[MAX_MOVES];
@@ -57,30 +49,21 @@ void printPerftDivide(Board& board, int depth) {
     std::printf("%llu\n", static_cast<unsigned long long>(total));
 }
 
+// "perft <depth> [divide]": the depth starts six characters in, after the word and a blank.
 void perftCommand(CommandLoop& loop, const char* line) {
-    int depth = std::strlen(line) > 6 ? readNumber(line + 6) : 0;
-    if (asksForDivide(line)) printPerftDivide(loop.position, depth);
-    else std::printf("%llu\n", static_cast<unsigned long long>(perft(loop.position, depth)));
+    const char* cursor = std::strlen(line) > 6 ? line + 6 : "";
+    long long depth = 0;
+    if (!readNumberWord("perft depth", nextToken(cursor), 0, depth)) return;
+    bool divide = false;
+    for (Token word = nextToken(cursor); word.length; word = nextToken(cursor)) {
+        if (tokenIs(word, "divide")) divide = true;
+        else answerNotTaken("perft", word);
+    }
+    if (divide) printPerftDivide(loop.position, saturatedInt(depth));
+    else std::printf("%llu\n", static_cast<unsigned long long>(perft(loop.position, saturatedInt(depth))));
 }
 
 }  // namespace
-
-long long readWideNumber(const char* text) {
-    while (*text == ' ') text++;
-    int sign = 1;
-    if (*text == '-' || *text == '+') sign = *text++ == '-' ? -1 : 1;
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; text++) {
-        int digit = *text - '0';
-        value = value > (LLONG_MAX - digit) / 10 ? LLONG_MAX : value * 10 + digit;
-    }
-    return sign * value;
-}
-
-int readNumber(const char* text) {
-    long long value = readWideNumber(text);
-    return static_cast<int>(value > INT_MAX ? INT_MAX : value < -INT_MAX ? -INT_MAX : value);
-}
 
 void startUp(CommandLoop& loop) {
     initBoardTables();
@@ -94,9 +77,10 @@ void startUp(CommandLoop& loop) {
 
 namespace {
 
-// How a command's word matches a line: the whole line, the line's beginning (so "gofoo" is a go),
-// or the line's first word.
-enum class Match { LINE, PREFIX, WORD };
+// How a command's word matches a line: the line's first word, of a command that takes no other
+// words (any that follow are named and passed over); the line's beginning (so "gofoo" is a go); or
+// the line's first word, of a command that reads the words after it.
+enum class Match { ALONE, PREFIX, WORD };
 
 struct Command {
     const char* word;
@@ -104,37 +88,51 @@ struct Command {
     void (*run)(CommandLoop& loop, const char* line);  // nullptr: the command ends the loop
 };
 
+void ignore(CommandLoop&, const char*) {}
+
 // Tried in this order; the first that matches runs.
 const Command Commands[] = {
-    {"uci", Match::LINE, [](CommandLoop& loop, const char*) { printUciIdentity(loop); }},
-    {"isready", Match::LINE, [](CommandLoop&, const char*) { std::printf("readyok\n"); }},
-    {"ucinewgame", Match::LINE, [](CommandLoop& loop, const char*) {
+    {"uci", Match::ALONE, [](CommandLoop& loop, const char*) { printUciIdentity(loop); }},
+    {"isready", Match::ALONE, [](CommandLoop&, const char*) { std::printf("readyok\n"); }},
+    {"ucinewgame", Match::ALONE, [](CommandLoop& loop, const char*) {
          loop.gamesBegun++;
          newGameCommand(loop);
      }},
-    {"setoption", Match::PREFIX, setOptionCommand},
+    {"setoption", Match::WORD, setOptionCommand},
     {"position", Match::PREFIX, positionCommand},
     {"go", Match::PREFIX, goCommand},
-    {"ponderhit", Match::LINE, [](CommandLoop& loop, const char*) { ponderhitCommand(loop); }},
-    {"stop", Match::LINE, [](CommandLoop& loop, const char*) { stopCommand(loop); }},
-    {"quit", Match::LINE, nullptr},
+    {"ponderhit", Match::ALONE, [](CommandLoop& loop, const char*) { ponderhitCommand(loop); }},
+    {"stop", Match::ALONE, [](CommandLoop& loop, const char*) { stopCommand(loop); }},
+    {"quit", Match::ALONE, nullptr},
     {"perft", Match::PREFIX, perftCommand},
     {"print", Match::PREFIX, [](CommandLoop& loop, const char*) { printBoard(loop.position); }},
-    {"eval", Match::LINE, [](CommandLoop& loop, const char*) { evalCommand(loop.position, loop.settings); }},
+    {"eval", Match::ALONE, [](CommandLoop& loop, const char*) { evalCommand(loop.position, loop.settings); }},
     {"bench", Match::WORD, benchCommand},
     {"genfens", Match::WORD, genfensCommand},
-    {"tunables", Match::LINE, [](CommandLoop& loop, const char*) { tunablesCommand(loop.settings); }},
+    {"tunables", Match::ALONE, [](CommandLoop& loop, const char*) { tunablesCommand(loop.settings); }},
+    // UCI's own, with nothing for this engine to do.
+    {"debug", Match::WORD, ignore},
+    {"register", Match::WORD, ignore},
 };
 
 bool commandMatches(const Command& command, const char* line) {
     size_t length = std::strlen(command.word);
     if (std::strncmp(line, command.word, length) != 0) return false;
-    switch (command.match) {
-        case Match::LINE: return line[length] == '\0';
-        case Match::PREFIX: return true;
-        case Match::WORD: return line[length] == '\0' || line[length] == ' ';
-    }
-    return false;
+    return command.match == Match::PREFIX || line[length] == '\0' || line[length] == ' ';
+}
+
+// Names each word after the command's own, which it does not take.
+void answerWordsAfter(const Command& command, const char* line) {
+    const char* cursor = line + std::strlen(command.word);
+    for (Token word = nextToken(cursor); word.length; word = nextToken(cursor)) answerNotTaken(command.word, word);
+}
+
+// The line without the blanks before and after it.
+std::string trimmedLine(const char* line) {
+    while (*line == ' ') line++;
+    size_t length = std::strlen(line);
+    while (length && line[length - 1] == ' ') length--;
+    return std::string(line, length);
 }
 
 }  // namespace
@@ -145,13 +143,22 @@ bool isCommandWord(const char* word, size_t length) {
     return false;
 }
 
-bool executeCommand(CommandLoop& loop, const char* line) {
-    for (const Command& command : Commands) {
-        if (!commandMatches(command, line)) continue;
-        if (!command.run) return false;
-        command.run(loop, line);
-        break;
+bool executeCommand(CommandLoop& loop, const char* text) {
+    std::string trimmed = trimmedLine(text);
+    const char* line = trimmed.c_str();
+    const Command* found = nullptr;
+    for (const Command& command : Commands)
+        if (commandMatches(command, line)) {
+            found = &command;
+            break;
+        }
+    if (found && found->match == Match::ALONE) answerWordsAfter(*found, line);
+    if (found && !found->run) {
+        std::fflush(stdout);
+        return false;
     }
+    if (found) found->run(loop, line);
+    else if (*line) answerWord("unknown command ", nextToken(line));
     std::fflush(stdout);
     return true;
 }
@@ -175,4 +182,5 @@ void runCommandLoop(CommandLoop& loop) {
     std::string line;
     while (readInputLine(line))
         if (!executeCommand(loop, line.c_str())) return;
+    answerLastSearch(loop);
 }

@@ -23,10 +23,13 @@ struct CommandLoop {
 // Fills every global table and sets up the start position; prints nothing.
 void startUp(CommandLoop& loop);
 
-// Reads commands until "quit" or the end of input.
+// Reads commands until "quit" or the end of input. At the end of input a search still running is
+// answered first (see answerLastSearch); "quit" ends at once.
 void runCommandLoop(CommandLoop& loop);
 
-// Executes one command line (already cut at its line end). Returns false for "quit".
+// Executes one command line (already cut at its line end; blanks around it do not count). A line
+// that is no command, or words a command does not take, are answered with an info string line.
+// Returns false for "quit".
 bool executeCommand(CommandLoop& loop, const char* line);
 
 // True when the `length` characters at `word` are the word of a command the loop knows.
@@ -34,8 +37,3 @@ bool isCommandWord(const char* word, size_t length);
 
 // The position command: sets up the FEN or start position and plays the move list.
 void positionCommand(CommandLoop& loop, const char* line);
-
-// Leading decimal digits with an optional sign, as atoi reads them, saturated to int.
-int readNumber(const char* text);
-// The same in 64 bits, saturated there (node counts).
-long long readWideNumber(const char* text);

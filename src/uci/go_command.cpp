@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "search/driver.h"
 #include "search/signals.h"
+#include "uci/answers.h"
 #include "uci/command_loop.h"
 #include "uci/line_words.h"
 
@@ -16,60 +17,70 @@ PlatformMutex READYLOCK = PLATFORM_MUTEX_INITIALIZER;
 namespace {
 
 struct GoValues {
-    int wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = -1, depth = 0, movetime = 0, mate = 0;
+    long long wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = -1, depth = 0, movetime = 0, mate = 0;
     long long nodes = 0;
     int infinite = 0, ponder = 0;
 };
 
-// A keyword whose number is missing at the end of the line reads as 0.
-long long nextNumber(const char*& cursor) {
-    Token token = nextToken(cursor);
-    return token.length ? readWideNumber(token.text) : 0;
-}
-
-int nextInt(const char*& cursor) {
-    Token token = nextToken(cursor);
-    return token.length ? readNumber(token.text) : 0;
-}
-
 struct NumberKeyword {
     const char* name;
-    int GoValues::*field;
+    const char* subject;  // how an answer names it
+    long long GoValues::*field;
+    long long least;  // the clocks may run below zero; a fixed limit must be one
 };
 
 constexpr NumberKeyword NumberKeywords[] = {
-    {"wtime", &GoValues::wtime},         {"btime", &GoValues::btime}, {"winc", &GoValues::winc},
-    {"binc", &GoValues::binc},           {"movestogo", &GoValues::movestogo},
-    {"depth", &GoValues::depth},         {"movetime", &GoValues::movetime},
-    {"mate", &GoValues::mate},
+    {"wtime", "go wtime", &GoValues::wtime, ANY_NUMBER},
+    {"btime", "go btime", &GoValues::btime, ANY_NUMBER},
+    {"winc", "go winc", &GoValues::winc, ANY_NUMBER},
+    {"binc", "go binc", &GoValues::binc, ANY_NUMBER},
+    {"movestogo", "go movestogo", &GoValues::movestogo, ANY_NUMBER},
+    {"depth", "go depth", &GoValues::depth, 1},
+    {"movetime", "go movetime", &GoValues::movetime, 1},
+    {"nodes", "go nodes", &GoValues::nodes, 1},
+    {"mate", "go mate", &GoValues::mate, 1},
 };
 
 // Every word with a meaning of its own on a go line; one of them ends a searchmoves list.
 bool isGoKeyword(Token token) {
     for (const NumberKeyword& keyword : NumberKeywords)
         if (tokenIs(token, keyword.name)) return true;
-    return tokenIs(token, "nodes") || tokenIs(token, "infinite") || tokenIs(token, "ponder") ||
-           tokenIs(token, "searchmoves");
+    return tokenIs(token, "infinite") || tokenIs(token, "ponder") || tokenIs(token, "searchmoves");
 }
 
+// The number after a keyword. A keyword in its place is no number: the number is missing, and the
+// keyword is read as one.
+void readKeywordNumber(const NumberKeyword& keyword, const char*& cursor, GoValues& values) {
+    const char* before = cursor;
+    Token word = nextToken(cursor);
+    if (isGoKeyword(word)) {
+        cursor = before;
+        word.length = 0;
+    }
+    long long number = 0;
+    if (readNumberWord(keyword.subject, word, keyword.least, number)) values.*keyword.field = number;
+}
+
+const NumberKeyword* numberKeyword(Token token) {
+    for (const NumberKeyword& keyword : NumberKeywords)
+        if (tokenIs(token, keyword.name)) return &keyword;
+    return nullptr;
+}
+
+// The values of a go line. A word the line cannot use is named and passed over; the moves of a
+// searchmoves list are judged by readSearchMoves.
 GoValues readGoValues(const char* line) {
     GoValues values;
     const char* cursor = line;
     nextToken(cursor);  // the word go
+    bool inMoveList = false;
     for (Token token = nextToken(cursor); token.length; token = nextToken(cursor)) {
-        bool matched = false;
-        for (const NumberKeyword& keyword : NumberKeywords) {
-            if (tokenIs(token, keyword.name)) {
-                values.*keyword.field = nextInt(cursor);
-                matched = true;
-                break;
-            }
-        }
-        if (matched) continue;
-        if (tokenIs(token, "nodes")) values.nodes = nextNumber(cursor);
+        if (isGoKeyword(token)) inMoveList = false;
+        if (const NumberKeyword* keyword = numberKeyword(token)) readKeywordNumber(*keyword, cursor, values);
         else if (tokenIs(token, "infinite")) values.infinite = 1;
         else if (tokenIs(token, "ponder")) values.ponder = 1;
-        // Anything else (the moves of searchmoves among them) is passed over.
+        else if (tokenIs(token, "searchmoves")) inMoveList = true;
+        else if (!inMoveList) answerNotTaken("go", token);
     }
     return values;
 }
@@ -81,14 +92,20 @@ bool answerIsReleased(const void* record) {
     return !IS_PONDERING.load() && (!request.limits.isInfinite || request.stopRequested.load());
 }
 
-// Adds the legal move written as `token` to the restricted root, once; other words are skipped.
+// Adds the legal move written as `token` to the restricted root, once; any other word is named and
+// passed over.
 void addRootMove(Board& scratch, Token token, SearchLimits& limits) {
     char text[6];
-    if (token.length < 4 || token.length > 5) return;
-    std::memcpy(text, token.text, token.length);
-    text[token.length] = '\0';
-    Move move = legalMoveFromText(scratch, text);
-    if (move == MOVE_NONE) return;
+    Move move = MOVE_NONE;
+    if (token.length >= 4 && token.length <= 5) {
+        std::memcpy(text, token.text, token.length);
+        text[token.length] = '\0';
+        move = legalMoveFromText(scratch, text);
+    }
+    if (move == MOVE_NONE) {
+        answerWord("go searchmoves: ", token, " is not a legal move");
+        return;
+    }
     Move* end = limits.rootMoves + limits.rootMoveCount;
     if (std::find(limits.rootMoves, end, move) == end) limits.rootMoves[limits.rootMoveCount++] = move;
 }
@@ -98,17 +115,17 @@ void addRootMove(Board& scratch, Token token, SearchLimits& limits) {
 void parseGoCommand(const char* line, int sideToMove, SearchLimits& limits, int& ponder) {
     GoValues values = readGoValues(line);
     bool white = sideToMove == WHITE;
-    limits.clockTime = white ? values.wtime : values.btime;
-    limits.clockIncrement = white ? values.winc : values.binc;
-    limits.movesToGo = values.movestogo;
-    limits.moveTime = values.movetime;
+    limits.clockTime = saturatedInt(white ? values.wtime : values.btime);
+    limits.clockIncrement = saturatedInt(white ? values.winc : values.binc);
+    limits.movesToGo = saturatedInt(values.movestogo);
+    limits.moveTime = saturatedInt(values.movetime);
     limits.isInfinite = values.infinite;
+    // A fixed limit is read only when positive: 0 stands for none.
     limits.hasMoveTime = values.movetime != 0;
     limits.hasDepthLimit = values.depth != 0;
-    limits.depthLimit = values.depth;
-    // Zero or fewer nodes or moves to mate set no limit, as depth 0 sets none.
-    limits.nodeLimit = values.nodes > 0 ? static_cast<uint64_t>(values.nodes) : 0;
-    limits.mateLimit = values.mate > 0 ? values.mate : 0;
+    limits.depthLimit = saturatedInt(values.depth);
+    limits.nodeLimit = static_cast<uint64_t>(values.nodes);
+    limits.mateLimit = saturatedInt(values.mate);
     limits.useTimeManager = values.movetime == 0 && values.depth == 0 && !values.infinite &&
                             limits.nodeLimit == 0 && limits.mateLimit == 0;
     ponder = values.ponder;
@@ -148,10 +165,10 @@ void prepareGoRequest(GoRequest& request, const char* line, const Board& positio
 void formatBestMove(Move best, Move ponder, int chess960, char* out) {
     char bestText[6] = "0000", ponderText[6];
     if (best != MOVE_NONE) moveToString(best, bestText, chess960);
-    int length = std::snprintf(out, 32, "bestmove %s ", bestText);
+    int length = std::snprintf(out, 32, "bestmove %s", bestText);
     if (ponder != MOVE_NONE) {
         moveToString(ponder, ponderText, chess960);
-        std::snprintf(out + length, 32 - length, "ponder %s", ponderText);
+        std::snprintf(out + length, 32 - length, " ponder %s", ponderText);
     }
 }
 

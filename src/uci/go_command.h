@@ -24,11 +24,14 @@ struct GoRequest {
 };
 
 // Reads a go line (the word go first) into limits for the side to move. multiPV and the root
-// moves are not set.
+// moves are not set. A word the line cannot use (an unknown word, a number that is missing, not a
+// number, or not positive for depth, movetime, nodes or mate) is named in an info string line and
+// passed over; the limits understood stand.
 void parseGoCommand(const char* line, int sideToMove, SearchLimits& limits, int& ponder);
 
 // The legal moves of the go line's searchmoves lists, in order and once each, into the limits'
-// root moves; illegal and unknown words are skipped. No legal move listed leaves the root whole.
+// root moves; any other word is named in an info string line and passed over. No legal move listed
+// leaves the root whole.
 void readSearchMoves(const char* line, const Board& position, SearchLimits& limits);
 
 // Fills the request for a go line on the loop's position and settings: limits, ponder flag, the
@@ -40,6 +43,6 @@ void prepareGoRequest(GoRequest& request, const char* line, const Board& positio
 // pondering (and, for an infinite search, until "stop"), then prints the bestmove line. Returns 0.
 int uciGo(GoRequest* request);
 
-// The bestmove line for a best move and a ponder move (MOVE_NONE when there is none); a missing
-// best move is written 0000.
+// The bestmove line for a best move and a ponder move (MOVE_NONE when there is none: the line
+// ends with the best move); a missing best move is written 0000.
 void formatBestMove(Move best, Move ponder, int chess960, char* out);

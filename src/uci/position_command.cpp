@@ -1,8 +1,11 @@
+// The position command: the start position or a FEN, then the moves of the list.
 #include <cstring>
 
 #include "moves/makemove.h"
 #include "moves/movegen.h"
+#include "uci/answers.h"
 #include "uci/command_loop.h"
+#include "uci/line_words.h"
 
 namespace {
 
@@ -27,32 +30,63 @@ bool playMoveText(Board& b, const char* token) {
     return true;
 }
 
-void playMoveList(Board& b, const char* p) {
-    while (*p == ' ') p++;
-    while (*p) {
-        char token[6];
-        int length = 0;
-        while (length < 4 && p[length]) length++;
-        if (length < 4) return;  // a short token at the end of the line
-        if (p[4] && p[4] != ' ') length = 5;
-        std::memcpy(token, p, length);
-        token[length] = '\0';
-        p += length;
-        playMoveText(b, token);
+// Plays the moves of the list in order. At a word that is no legal move the list stops: the
+// position is the one before it, and the word is named.
+void playMoveList(Board& b, const char* cursor) {
+    for (Token word = nextToken(cursor); word.length; word = nextToken(cursor)) {
+        char text[6];
+        bool played = false;
+        if (word.length >= 4 && word.length <= 5) {
+            std::memcpy(text, word.text, word.length);
+            text[word.length] = '\0';
+            played = playMoveText(b, text);
+        }
+        if (!played) {
+            answerWord("position moves ", word, " is not a legal move; the position is the one before it");
+            return;
+        }
         if (b.fiftyMoveCount == 0) b.historyLength = 0;
-        while (*p == ' ') p++;
     }
+}
+
+// The words that can follow "position" and "position startpos": the forms, and nothing else.
+void answerWordsOutOfPlace(const char* line) {
+    const char* cursor = line + std::strlen("position");
+    Token first = nextToken(cursor);
+    if (!first.length) {
+        answerWanted("position", "startpos, fen or moves", first);
+        return;
+    }
+    if (!tokenIs(first, "startpos") && !tokenIs(first, "fen") && !tokenIs(first, "moves"))
+        answerNotTaken("position", first);
+    if (!tokenIs(first, "startpos")) return;
+    Token second = nextToken(cursor);
+    if (second.length && !tokenIs(second, "moves") && !tokenIs(second, "fen")) answerNotTaken("position startpos", second);
+}
+
+// The FEN text of a line, from after "fen " to " moves" or the end.
+Token fenText(const char* fen) {
+    const char* start = std::strlen(fen) > 4 ? fen + 4 : fen + std::strlen(fen);
+    if (std::strncmp(start, "moves", 5) == 0) return {start, 0};
+    const char* moves = std::strstr(start, " moves");
+    return {start, moves ? static_cast<size_t>(moves - start) : std::strlen(start)};
 }
 
 }  // namespace
 
 void positionCommand(CommandLoop& loop, const char* line) {
+    answerWordsOutOfPlace(line);
     const char* fen = std::strstr(line, "fen");
     if (fen) {
-        if (std::strlen(fen) < 4 || !boardFromFEN(loop.position, fen + 4, loop.settings.chess960)) return;
+        if (std::strlen(fen) < 4 || !boardFromFEN(loop.position, fen + 4, loop.settings.chess960)) {
+            Token text = fenText(fen);
+            if (text.length) answerWord("position fen ", text, " cannot be set up; the position stays as it was");
+            else answerWanted("position fen", "a FEN", text);
+            return;
+        }
     } else if (std::strstr(line, "startpos")) {
         boardFromFEN(loop.position, START_FEN, loop.settings.chess960);
     }
     const char* moves = std::strstr(line, "moves");
-    if (moves && std::strlen(moves) > 6) playMoveList(loop.position, moves + 6);
+    if (moves) playMoveList(loop.position, moves + 5);
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "eval/nnue/network.h"
 #include "platform/affinity.h"
@@ -12,6 +15,7 @@
 #include "search/strength_limit.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
+#include "uci/answers.h"
 #include "uci/option_ranges.h"
 
 namespace {
@@ -104,7 +108,11 @@ void stopCommand(CommandLoop& loop) {
     waitForGoJob(loop);
 }
 
-void waitForSearch(CommandLoop& loop) { waitForGoJob(loop); }
+void answerLastSearch(CommandLoop& loop) {
+    if (!loop.goJobOutstanding) return;
+    if (loop.request.limits.isInfinite || IS_PONDERING.load()) requestStop(loop);
+    waitForGoJob(loop);
+}
 
 void ponderhitCommand(CommandLoop&) {
     IS_PONDERING.store(0);
@@ -134,8 +142,32 @@ bool setThreadsOption(CommandLoop& loop, int count) {
     return true;
 }
 
+namespace {
+
+// Names the entries of a SyzygyPath value that are not folders; the tables are looked for in the
+// others.
+void answerEntriesThatAreNoFolders(const char* paths) {
+    if (std::strcmp(paths, "<empty>") == 0) return;
+    for (const char* entry = paths; *entry;) {
+        size_t length = std::strcspn(entry, ";");
+        if (length) {
+            std::error_code error;
+            std::filesystem::file_status status = std::filesystem::status(std::string(entry, length), error);
+            Token word{entry, length};
+            if (status.type() == std::filesystem::file_type::not_found) answerWord("SyzygyPath folder ", word, " does not exist");
+            else if (error) answerWord("SyzygyPath folder ", word, " cannot be read");
+            else if (status.type() != std::filesystem::file_type::directory) answerWord("SyzygyPath ", word, " is not a folder");
+        }
+        entry += length;
+        if (*entry == ';') entry++;
+    }
+}
+
+}  // namespace
+
 void setSyzygyPathOption(CommandLoop& loop, const char* paths) {
     finishSearch(loop);
+    answerEntriesThatAreNoFolders(paths);
     init_tb(paths);
 }
 

@@ -5,14 +5,17 @@
 
 void goCommand(CommandLoop& loop, const char* line);
 void stopCommand(CommandLoop& loop);
-// Waits until a search still running has ended by its own limits and answered.
-void waitForSearch(CommandLoop& loop);
+// At the end of the commands (of the input or of the arguments): a search still running with
+// limits runs to them, an infinite or ponder search is stopped, and either way its bestmove line
+// is out before this returns.
+void answerLastSearch(CommandLoop& loop);
 void ponderhitCommand(CommandLoop& loop);
 void newGameCommand(CommandLoop& loop);
 // The options that replace what a search depends on; each first ends a search still running.
 // Hash and Threads return false, having said why, when the new table or pool cannot be had.
 bool setHashOption(CommandLoop& loop, int megabytes);
 bool setThreadsOption(CommandLoop& loop, int count);
+// Each entry of the ';'-separated list that is no folder is named in an info string line.
 void setSyzygyPathOption(CommandLoop& loop, const char* paths);
 // A change of evaluator empties the transposition table, whose entries hold the evaluations and
 // scores of the evaluator that stored them; so does a new net while the net is in use. The net is

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "search/settings.h"
+#include "uci/answers.h"
+#include "uci/line_words.h"
 #include "uci/option_ranges.h"
 #include "uci/search_commands.h"
 
@@ -102,7 +104,7 @@ const UciOption Options[] = {
     {"Hash", OPTION_SPIN, nullptr, DEFAULT_HASH_MB, HASH_RANGE, "MB", setHash},
     {"Threads", OPTION_SPIN, nullptr, 1, THREADS_RANGE, "", setThreads},
     {"MultiPV", OPTION_SPIN, nullptr, 1, MULTIPV_RANGE, "", setMultiPV},
-    {"MoveOverhead", OPTION_SPIN, nullptr, 100, MOVE_OVERHEAD_RANGE, "", setMoveOverhead},
+    {"MoveOverhead", OPTION_SPIN, nullptr, DEFAULT_MOVE_OVERHEAD_MS, MOVE_OVERHEAD_RANGE, "", setMoveOverhead},
     {"SyzygyPath", OPTION_STRING, "<empty>", 0, {}, "", setSyzygyPath},
     {"SyzygyProbeDepth", OPTION_SPIN, nullptr, 0, PROBE_DEPTH_RANGE, "", setProbeDepth},
     {"SyzygyProbeLimit", OPTION_SPIN, nullptr, 7, PROBE_LIMIT_RANGE, "", setProbeLimit},
@@ -132,27 +134,41 @@ const UciOption* optionNamed(const char* name, size_t length) {
     return nullptr;
 }
 
-// "true" or "false" as the value's first word, in any case: 1 or 0; anything else -1.
-int checkValue(const char* text) {
-    size_t length = std::strcspn(text, " ");
-    if (length == 4 && sameIgnoringCase(text, "true", 4)) return 1;
-    if (length == 5 && sameIgnoringCase(text, "false", 5)) return 0;
-    return -1;
+// The value text without the blanks before and after it.
+Token valueWord(const char* text) {
+    while (*text == ' ') text++;
+    size_t length = std::strlen(text);
+    while (length && text[length - 1] == ' ') length--;
+    return {text, length};
 }
 
-// Reads the value for the option's type; false when the line gives none that it can take.
+bool isWordIgnoringCase(Token word, const char* expected) {
+    return word.length == std::strlen(expected) && sameIgnoringCase(word.text, expected, word.length);
+}
+
+// A spin value: a whole number, brought into the range. Otherwise the option's name and the value
+// are answered.
+bool readSpinValue(const char* name, const char* text, OptionRange range, int& number) {
+    long long read = 0;
+    if (!readNumberWord(name, valueWord(text ? text : ""), ANY_NUMBER, read)) return false;
+    number = clampToRange(saturatedInt(read), range);
+    return true;
+}
+
+// Reads the value for the option's type; false, having answered why, when the line gives none that
+// it can take. A button takes none, and no value for a string option is the empty string.
 bool readOptionValue(const UciOption& option, const char* text, OptionValue& value) {
-    value = {0, text};
+    value = {0, text ? text : ""};
     switch (option.type) {
-        case OPTION_BUTTON: return true;
-        case OPTION_STRING: return text != nullptr;
-        case OPTION_SPIN:
-            if (!text) return false;
-            value.number = clampToRange(readNumber(text), option.range);
-            return true;
-        case OPTION_CHECK:
-            value.number = text ? checkValue(text) : -1;
+        case OPTION_BUTTON:
+        case OPTION_STRING: return true;
+        case OPTION_SPIN: return readSpinValue(option.name, text, option.range, value.number);
+        case OPTION_CHECK: {
+            Token word = valueWord(value.text);
+            value.number = isWordIgnoringCase(word, "true") ? 1 : isWordIgnoringCase(word, "false") ? 0 : -1;
+            if (value.number < 0) answerWanted(option.name, "true or false", word);
             return value.number >= 0;
+        }
     }
     return false;
 }
@@ -166,8 +182,9 @@ int tunableNamed(const char* name, size_t length) {
 
 // A spin option of the tuning build: brought inside its range, the value in force is shown.
 void setTunable(CommandLoop& loop, int id, const char* text) {
-    if (!text) return;
-    setTunableOption(loop, id, readNumber(text));
+    int number = 0;
+    if (!readSpinValue(Tunables[id].name, text, {Tunables[id].min, Tunables[id].max}, number)) return;
+    setTunableOption(loop, id, number);
     std::printf("info string set %s to %d\n", Tunables[id].name, searchValuesInForce(loop.settings).value[id]);
 }
 
@@ -200,21 +217,35 @@ void printOptionLines(const CommandLoop& loop) {
 }
 
 void setOptionCommand(CommandLoop& loop, const char* line) {
-    const char* const prefix = "setoption name ";
-    if (std::strncmp(line, prefix, std::strlen(prefix)) != 0) return;
-    const char* name = line + std::strlen(prefix);
+    const char* cursor = line + std::strlen("setoption");
+    if (Token word = nextToken(cursor); !tokenIs(word, "name")) {
+        answerWanted("setoption", "name <option>", word);
+        return;
+    }
+    while (*cursor == ' ') cursor++;
+    const char* name = cursor;
     // The name runs to " value " (its value follows), to a final " value" (no value) or to the end.
     const char* valueMark = std::strstr(name, " value ");
     size_t nameLength = valueMark ? static_cast<size_t>(valueMark - name) : std::strlen(name);
     const char* text = valueMark ? valueMark + 7 : nullptr;
     if (!valueMark && nameLength >= 6 && std::strcmp(name + nameLength - 6, " value") == 0) nameLength -= 6;
+    while (nameLength && name[nameLength - 1] == ' ') nameLength--;
+    if (!nameLength) {
+        answerWanted("setoption", "name <option>", {name, 0});
+        return;
+    }
 
     const UciOption* option = optionNamed(name, nameLength);
     if (int id = loop.tunableOptions && !option ? tunableNamed(name, nameLength) : -1; id >= 0) {
         setTunable(loop, id, text);
         return;
     }
+    if (!option) {
+        answerWord("no option named ", {name, nameLength});
+        return;
+    }
     OptionValue value;
-    if (!option || !option->set || !readOptionValue(*option, text, value)) return;
+    // An option advertised for the interface only (Ponder) is read, but nothing follows from it.
+    if (!readOptionValue(*option, text, value) || !option->set) return;
     if (option->set(loop, value)) printSetReply(*option, value);
 }
