@@ -1,5 +1,5 @@
 // The program started with arguments: they make command lines, which run in order; the program
-// waits for a search's answer, then ends without reading its input.
+// answers a search still running, then ends without reading its input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,7 +48,7 @@ TEST(ArgumentCommands, TheProgramRunsThemAndEndsWithoutReadingItsInput) {
         {{"perft 2", "quit", "perft 1"}, "400\n"},
         {{"setoption name Hash value 8", "isready"}, "info string set Hash to 8MB\nreadyok\n"},
         {{"position", "fen", "8/8/8/8/8/8/8/K6k", "w", "-", "-", "0", "1", "moves", "a1a2", "perft", "1"}, "3\n"},
-        {{"benchmark", "3"}, ""},
+        {{"benchmark", "3"}, "info string unknown command benchmark\n"},
         {{"quit", "isready"}, ""},
     };
     for (const OutputCase& c : cases) {
@@ -66,12 +66,15 @@ TEST(ArgumentCommands, UciAnswersInFull) {
     EXPECT_EQ(status, 0);
 }
 
-// After the last argument the program waits for the running search's bestmove.
+// After the last argument a search with limits runs to them, an infinite or ponder search is
+// stopped, and either way its bestmove line comes before the end.
 TEST(ArgumentCommands, TheSearchOfTheLastArgumentAnswersBeforeTheEnd) {
     const std::vector<std::vector<std::string>> runs = {
         {"position startpos moves e2e4", "go depth 6"},
         {"position startpos", "go", "nodes", "3000"},
         {"go infinite", "stop"},
+        {"position startpos", "go infinite"},
+        {"position startpos", "go ponder wtime 1000 btime 1000"},
     };
     for (const std::vector<std::string>& arguments : runs) {
         int status = -1;

@@ -164,7 +164,8 @@ TEST(EvalCommand, LeavesThePositionAndARunningSearchAlone) {
     EXPECT_NE(text.find("Evaluation "), std::string::npos) << text;
     EXPECT_NE(text.find("bestmove "), std::string::npos) << text;
     EXPECT_EQ(printedFENs(text), std::vector<std::string>{"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"});
-    EXPECT_EQ(engineOutput("evalx\neval 3\n"), "");
+    // A word eval does not take is named, and the table follows.
+    EXPECT_EQ(engineOutput("eval 3\n").rfind("info string eval does not take 3\nTerm ", 0), 0u);
 }
 
 }  // namespace

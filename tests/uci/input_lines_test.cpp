@@ -119,17 +119,19 @@ TEST(InputLines, LongGamesArriveWhole) {
     EXPECT_NE(legalMoveFromText(board, reply.substr(9, reply.find(' ', 9) - 9).c_str()), MOVE_NONE) << reply;
 }
 
-// A byte 0x1A (which Windows text mode takes for the end of input) is an ordinary byte, and a line
-// ending in CR LF is a command like one ending in LF.
+// A byte 0x1A (which Windows text mode takes for the end of input) is an ordinary byte, the word of
+// an unknown command, named with its control byte written out; and a line ending in CR LF is a
+// command like one ending in LF.
 TEST(InputLines, ControlBytesAndCarriageReturns) {
     struct Case {
         const char* what;
         std::string input;
         std::string output;
     } const cases[] = {
-        {"0x1A on a line of its own", "isready\n\x1a\nisready\n", "readyok\nreadyok\n"},
-        {"0x1A between CR LF lines", "isready\r\n\x1a\r\nisready\r\n", "readyok\nreadyok\n"},
-        {"0x1A at the end of the input", "isready\n\x1a", "readyok\n"},
+        {"0x1A on a line of its own", "isready\n\x1a\nisready\n", "readyok\ninfo string unknown command \\x1A\nreadyok\n"},
+        {"0x1A between CR LF lines", "isready\r\n\x1a\r\nisready\r\n",
+         "readyok\ninfo string unknown command \\x1A\nreadyok\n"},
+        {"0x1A at the end of the input", "isready\n\x1a", "readyok\ninfo string unknown command \\x1A\n"},
         {"text after a carriage return is cut", "isready\rjunk\nisready\n", "readyok\nreadyok\n"},
     };
     for (const Case& c : cases) {

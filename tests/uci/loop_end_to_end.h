@@ -29,10 +29,12 @@ inline std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-// The FEN lines of "print" replies, in order (the only lines with seven slashes).
+// The FEN lines of "print" replies, in order (the only lines with seven slashes, info string lines
+// that quote a line aside).
 inline std::vector<std::string> printedFENs(const std::string& text) {
     std::vector<std::string> fens;
     for (const std::string& line : splitLines(text)) {
+        if (line.rfind("info ", 0) == 0) continue;
         int slashes = 0;
         for (char c : line) slashes += c == '/';
         if (slashes == 7) fens.push_back(line);

@@ -114,7 +114,8 @@ TEST(NetOptions, UseNNUEChoosesTheEvaluation) {
     EXPECT_NE(network, handWritten);
     // The engine starts with the evaluation its option advertises.
     EXPECT_EQ(atStart, advertised == "true" ? network : handWritten);
-    EXPECT_EQ(optionReply(engine, "setoption name UseNNUE value maybe"), std::vector<std::string>{});
+    EXPECT_EQ(optionReply(engine, "setoption name UseNNUE value maybe"),
+              std::vector<std::string>{"info string UseNNUE takes true or false, not maybe"});
     EXPECT_EQ(depthOneScore(engine), network);
     EXPECT_EQ(optionReply(engine, "setoption name usennue value FALSE"),
               std::vector<std::string>{"info string set UseNNUE to false"});

@@ -58,9 +58,18 @@ TEST(PerftCommand, DivideWritesCastlingAsTheMoveCommandsDo) {
     EXPECT_NE(chess960.find("e1a1: 1\n"), std::string::npos) << chess960;
 }
 
+// Another word is named and the count goes on without it; without a depth nothing is counted.
 TEST(PerftCommand, WordsAfterTheDepthOtherThanDivide) {
-    EXPECT_EQ(engineOutput("perft 2 dividex\nperft 2 x divide\nperft divide\nperft 0 divide\nperft -4 divide\n"),
-              "400\n400\n1\n1\n1\n");
+    std::vector<std::string> lines =
+        splitLines(engineOutput("perft 2 dividex\nperft 1 x divide\nperft divide\nperft 0 divide\nperft -4 divide\n"));
+    const std::vector<std::string> head = {"info string perft does not take dividex", "400",
+                                           "info string perft does not take x"};
+    ASSERT_GE(lines.size(), 24u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), head);
+    EXPECT_EQ(lines[23], "20") << "the divide of depth 1: twenty moves and the total";
+    const std::vector<std::string> tail = {"info string perft depth takes a number of 0 or more, not divide", "1",
+                                           "info string perft depth takes a number of 0 or more, not -4"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 24, lines.end()), tail);
 }
 
 // The largest depth is counted to what the key history holds, also after a long game: no crash,

@@ -105,11 +105,10 @@ struct ArgumentCase {
     int depth;
 };
 
-TEST(BenchEndToEnd, ArgumentsAreBroughtIntoRange) {
+TEST(BenchEndToEnd, ThreadsAndHashAreBroughtIntoRange) {
     const ArgumentCase cases[] = {
-        {{"bench", "0"}, 1},
-        {{"bench", "-4", "0", "0"}, 1},
-        {{"bench", "x", "-3", "-1"}, 1},
+        {{"bench", "1", "0", "0"}, 1},
+        {{"bench", "2", "-3", "-1"}, 2},
         {{"bench", "2", "2", "1", "ignored"}, 2},
         {{"bench", "hce", "2"}, 2},
     };
@@ -120,6 +119,16 @@ TEST(BenchEndToEnd, ArgumentsAreBroughtIntoRange) {
         EXPECT_EQ(countLines(output, "Position #"), 50) << c.arguments[1];
         EXPECT_EQ(deepestDepth(output), c.depth) << c.arguments[1];
         EXPECT_GT(benchNodes(output), 0) << c.arguments[1];
+    }
+}
+
+// A depth that is not a positive number is answered, and nothing is searched.
+TEST(BenchEndToEnd, ADepthThatIsNoPositiveNumberIsNotRun) {
+    for (const char* depth : {"0", "-4", "x", "2x"}) {
+        int status = -1;
+        EXPECT_EQ(runEngineToEnd({"bench", depth, "1", "16"}, "", BENCH_TIMEOUT_MS, &status),
+                  std::string("info string bench depth takes a positive number, not ") + depth + "\n");
+        EXPECT_EQ(status, 0) << depth;
     }
 }
 

@@ -29,8 +29,13 @@ TEST(GoLine, LimitsForTheSideToMove) {
         {"go   depth   4  ", WHITE, 0, 0, -1, 0, 0, 0, 0, 1, 4, 0},
         {"go depth 4 depth 9", WHITE, 0, 0, -1, 0, 0, 0, 0, 1, 9, 0},
         {"go wtime", WHITE, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0},
-        {"go movestogo depth 5", WHITE, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0},
-        {"go movetime -20", WHITE, 0, 0, -1, -20, 0, 1, 0, 0, 0, 0},
+        // A keyword where a number belongs: the number is missing, the keyword is read.
+        {"go movestogo depth 5", WHITE, 0, 0, -1, 0, 0, 0, 0, 1, 5, 0},
+        // A fixed limit that is not positive sets none.
+        {"go movetime -20", WHITE, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0},
+        {"go depth 0 movetime 0", WHITE, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0},
+        {"go depth abc movetime 300", WHITE, 0, 0, -1, 300, 0, 1, 0, 0, 0, 0},
+        {"go wtime -50 btime 10", WHITE, -50, 0, -1, 0, 0, 0, 1, 0, 0, 0},
         {"go Depth 5 INFINITE", WHITE, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0},
         {"gofoo", WHITE, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0},
     };
@@ -90,16 +95,16 @@ TEST(GoRequestRecord, CopiesThePositionAndLowersMultiPV) {
     }
 }
 
-TEST(BestMoveLine, BlankAfterTheMoveAndOptionalPonder) {
+TEST(BestMoveLine, OptionalPonderAndNoBlankAtTheEnd) {
     char line[32];
     formatBestMove(makeMove(12, 28), makeMove(52, 36), 0, line);
     EXPECT_STREQ(line, "bestmove e2e4 ponder e7e5");
     formatBestMove(makeMove(12, 28), MOVE_NONE, 0, line);
-    EXPECT_STREQ(line, "bestmove e2e4 ");
+    EXPECT_STREQ(line, "bestmove e2e4");
     formatBestMove(MOVE_NONE, MOVE_NONE, 0, line);
-    EXPECT_STREQ(line, "bestmove 0000 ");
+    EXPECT_STREQ(line, "bestmove 0000");
     formatBestMove(makePromotion(52, 60, QUEEN), MOVE_NONE, 0, line);
-    EXPECT_STREQ(line, "bestmove e7e8q ");
+    EXPECT_STREQ(line, "bestmove e7e8q");
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST(SearchLimitsEndToEnd, SearchMovesWithANodeBudgetAndStop) {
     engine.send("stop");
     std::string line;
     ASSERT_TRUE(engine.waitFor("bestmove", line, SEARCH_ANSWER_MS));
-    EXPECT_EQ(line.substr(0, 14), "bestmove h2h4 ");
+    EXPECT_EQ(line.substr(0, 13), "bestmove h2h4");
 }
 
 // The tablebases would answer with the winning move at once; the listed moves are searched.

@@ -80,7 +80,7 @@ TEST(GoEndToEnd, IsReadyAndStopAnswerAtOnceDuringAnInfiniteSearch) {
     double waited = engine.millisecondsUntil("bestmove", &best);
     EXPECT_GE(waited, 0);
     EXPECT_LE(waited, ANSWER_MS);
-    EXPECT_NE(best, "bestmove a1a1 ");
+    EXPECT_NE(best, "bestmove a1a1");
     EXPECT_EQ(engine.bestMovesUntilReady(), 0);
 }
 
@@ -172,8 +172,8 @@ TEST(GoEndToEnd, StopRightAfterGoIsNotLost) {
             engine.send(MIDDLEGAME + std::string("\n") + go + "\nstop");
             std::string line;
             ASSERT_TRUE(engine.waitFor("bestmove", line, 2000)) << go << " then stop, round " << i;
-            EXPECT_NE(line, "bestmove a1a1 ") << go;
-            EXPECT_NE(line, "bestmove 0000 ") << go;
+            EXPECT_NE(line, "bestmove a1a1") << go;
+            EXPECT_NE(line, "bestmove 0000") << go;
         }
         EXPECT_EQ(engine.bestMovesUntilReady(), 0) << go;
     }

@@ -77,8 +77,9 @@ TEST(TunableOptions, TheNormalProgramOffersNone) {
     EngineProcess engine;
     for (const std::string& line : replyLines(engine, "isready", "uci")) EXPECT_FALSE(namesATunable(line)) << line;
     const unsigned long long nodes = nodesOfDepth9(engine);
-    // Setting one is ignored without a reply, and the search does not change.
-    EXPECT_TRUE(replyLines(engine, "setoption name LmrDivisor value 150", "isready").empty());
+    // Setting one is refused as an unknown option, and the search does not change.
+    EXPECT_EQ(replyLines(engine, "setoption name LmrDivisor value 150", "isready"),
+              std::vector<std::string>{"info string no option named LmrDivisor"});
     EXPECT_EQ(nodesOfDepth9(engine), nodes);
 }
 
@@ -116,7 +117,13 @@ TEST(TunableOptions, TheTuningProgramOffersEachForTheEvaluatorInUse) {
     EXPECT_EQ(reply[LMR_DIVISOR], std::string(lmr.name) + " " + std::to_string(lmr.min) + " " +
                                       std::to_string(lmr.handWritten) + " " + std::to_string(lmr.min) + " " +
                                       std::to_string(lmr.max) + " " + std::to_string(lmr.step));
-    EXPECT_TRUE(replyLines(engine, "setoption name LmrDivisor", "isready").empty());
+    // A value that is missing or no number is refused, and the value stays.
+    EXPECT_EQ(replyLines(engine, "setoption name LmrDivisor", "isready"),
+              std::vector<std::string>{"info string LmrDivisor needs a number"});
+    EXPECT_EQ(replyLines(engine, "setoption name LmrDivisor value abc", "isready"),
+              std::vector<std::string>{"info string LmrDivisor takes a number, not abc"});
+    reply = replyLines(engine, "isready", "uci");
+    EXPECT_NE(std::find(reply.begin(), reply.end(), optionLine(lmr, lmr.min)), reply.end());
 }
 #endif
 

@@ -21,7 +21,7 @@ POSITIONS = [
     "position fen 8/5k2/8/3K4/8/8/5P2/8 w - - 0 1",
     "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",  # mate in one
 ]
-BESTMOVE = re.compile(r"^bestmove (\S+)( ponder (\S+)| )?$")  # a blank ends a line without ponder move
+BESTMOVE = re.compile(r"^bestmove (\S+)( ponder (\S+))?$")  # the ponder move is optional; no blank ends the line
 MOVE = re.compile(r"^([a-h][1-8][a-h][1-8][nbrq]?|0000|\(none\))$")
 
 
