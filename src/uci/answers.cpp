@@ -3,16 +3,25 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
 
 namespace {
 
-void printWord(Token word) {
+void appendWord(std::string& line, Token word) {
     for (size_t i = 0; i < word.length; i++) {
         unsigned char c = static_cast<unsigned char>(word.text[i]);
-        if (c < 0x20 || c == 0x7F) std::printf("\\x%02X", c);
-        else std::putchar(c);
+        if (c >= 0x20 && c != 0x7F) {
+            line += static_cast<char>(c);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        line += escaped;
     }
 }
+
+// One write for the whole line, so that a search printing meanwhile cannot split it.
+void printLine(const std::string& line) { std::fputs((line + "\n").c_str(), stdout); }
 
 // The kind of number a bound asks for, in the words of the answer.
 const char* wantedNumber(long long least) {
@@ -24,25 +33,24 @@ const char* wantedNumber(long long least) {
 }  // namespace
 
 void answerWord(const char* before, Token word, const char* after) {
-    std::printf("info string %s", before);
-    printWord(word);
-    std::printf("%s\n", after);
+    std::string line = std::string("info string ") + before;
+    appendWord(line, word);
+    printLine(line + after);
 }
 
 void answerNotTaken(const char* subject, Token word) {
-    std::printf("info string %s does not take ", subject);
-    printWord(word);
-    std::printf("\n");
+    std::string line = std::string("info string ") + subject + " does not take ";
+    appendWord(line, word);
+    printLine(line);
 }
 
 void answerWanted(const char* subject, const char* wanted, Token word) {
-    if (word.length == 0) {
-        std::printf("info string %s needs %s\n", subject, wanted);
-        return;
+    std::string line = std::string("info string ") + subject + (word.length ? " takes " : " needs ") + wanted;
+    if (word.length) {
+        line += ", not ";
+        appendWord(line, word);
     }
-    std::printf("info string %s takes %s, not ", subject, wanted);
-    printWord(word);
-    std::printf("\n");
+    printLine(line);
 }
 
 bool readWholeNumber(Token word, long long& value) {
