@@ -180,7 +180,9 @@ TEST(CommandLoop, TheEndOfTheInputAnswersTheRunningSearch) {
         int answers = 0;
         for (const std::string& line : lines) answers += line.rfind("bestmove ", 0) == 0;
         EXPECT_EQ(answers, c.answered ? 1 : 0) << c.input;
-        if (c.answered) EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << c.input << ": the answer comes last";
+        if (c.answered) {
+            EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << c.input << ": the answer comes last";
+        }
     }
     // The search with a depth limit reached it.
     std::string out = engineOutput("position startpos\ngo depth 7\n");

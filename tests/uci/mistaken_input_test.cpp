@@ -52,7 +52,9 @@ TEST(MistakenInput, EachOfTheReadmeTableIsAnsweredAsItSays) {
         EXPECT_EQ(lines.front(), m.answer) << m.input;
         EXPECT_EQ(status, 0) << m.input;
         // A GUI waits for the bestmove of every go.
-        if (m.input.rfind("go ", 0) == 0) EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << m.input;
+        if (m.input.rfind("go ", 0) == 0) {
+            EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << m.input;
+        }
     }
 }
 
