@@ -1,7 +1,6 @@
 #include "uci/command_loop.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
