@@ -150,6 +150,9 @@ TEST(CommandLoop, Options) {
         {"setoption name UCI_Elo value 1800", "info string set UCI_Elo to 1800\n"},
         {"setoption name UCI_Elo value 100", "info string set UCI_Elo to 1400\n"},
         {"setoption name UCI_Elo value 3500", "info string set UCI_Elo to 2650\n"},
+        // No value for a string option is the empty one.
+        {"setoption name SyzygyPath", "info string set SyzygyPath to \n"},
+        {"setoption name EvalFile value", "info string set EvalFile to \n"},
         {"setoption name Clear Hash", ""},
         {"setoption name clear hash value now", ""},
         {"setoption name Clear", "info string no option named Clear\n"},
