@@ -11,6 +11,10 @@ constexpr int VALUE_NONE = 32001;
 // root) scores just inside the mate scores; the loss is its negation.
 constexpr int tablebaseWinIn(int plies) { return MATE_LIMIT - plies; }
 
+// An info line shows a tablebase win n plies away as TB_WIN_SHOWN - n centipawns and the loss as
+// its negation: above every evaluation a game reaches, below the mate scores.
+constexpr int TB_WIN_SHOWN = 20000;
+
 // The moves to mate that a score beyond MATE_LIMIT stands for: positive when the side to move
 // mates, negative when it is mated.
 constexpr int mateInMoves(int value) { return value > 0 ? (MATE + 1 - value) / 2 : (-MATE - value) / 2; }

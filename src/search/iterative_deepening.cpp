@@ -8,6 +8,8 @@
 #include "search/search.h"
 #include "search/search_output.h"
 #include "search/settings.h"
+#include "search/strength_limit.h"
+#include "search/tablebase_root.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
 
@@ -39,6 +41,8 @@ int searchLine(SearchThread* thread) {
         bool inside = alpha < value && value < beta;
         bool settled = inside || (value <= alpha && alpha == -MATE) || (value >= beta && beta == MATE);
         const bool shown = thread->pvIndex < thread->limits->multiPV - thread->limits->hiddenLines;
+        if (thread->index == 0 && thread->limits->tablebaseRoot)
+            continueLineByTablebase(thread->board, thread->settings->tablebases, thread->pv);
         if (thread->index == 0 && !thread->limits->silent && thread->settings->output && shown &&
             (settled || elapsedMilliseconds(*thread->info) >= FAILED_WINDOW_REPORT_MS))
             reportLine(thread, value, alpha, beta);
@@ -60,6 +64,10 @@ void searchAllLines(SearchThread* thread) {
         thread->lineValues[line] = value;
         thread->lineBestMoves[line] = thread->pv.moves[0];
         thread->linePonderMoves[line] = thread->pv.length > 1 ? thread->pv.moves[1] : MOVE_NONE;
+        if (thread->index == 0 && line < SNAPSHOT_LINES) {
+            thread->linePVs[line] = thread->pv;
+            thread->lineSeldepths[line] = thread->seldepth;
+        }
     }
 }
 
@@ -75,6 +83,8 @@ void recordCompletedDepth(SearchThread* thread) {
         info.lineValues[line] = thread->lineValues[line];
         info.lineBestMoves[line] = thread->lineBestMoves[line];
         info.linePonderMoves[line] = thread->linePonderMoves[line];
+        info.linePVs[line] = thread->linePVs[line];
+        info.lineSeldepths[line] = thread->lineSeldepths[line];
     }
     info.hasMove.store(1, std::memory_order_relaxed);
 }
@@ -84,13 +94,9 @@ void skipScheduledDepths(SearchThread* thread) {
     if ((thread->depth + k) % SkipDepths[k] == 0) thread->depth += SkipSize[k];
 }
 
-}  // namespace
-
-void reportLine(const SearchThread* thread, int value, int alpha, int beta) {
+// The report of a line: its move's result from the tables when they rank the root.
+LineReport lineReport(const SearchThread* thread, const Board& root, const PVLine& pv, int value, int alpha, int beta) {
     LineReport report;
-    report.depth = thread->depth;
-    report.seldepth = thread->seldepth;
-    report.multiPV = thread->pvIndex + 1;
     report.value = value;
     report.alpha = alpha;
     report.beta = beta;
@@ -98,9 +104,32 @@ void reportLine(const SearchThread* thread, int value, int alpha, int beta) {
     report.nodes = sumOverPool(thread, &SearchThread::nodes);
     report.tbhits = sumOverPool(thread, &SearchThread::tbhits);
     report.hashfull = hashfullTT();
-    report.pv = thread->pv.moves;
-    report.pvLength = thread->pv.length;
-    report.root = &thread->board;
+    report.pv = pv.moves;
+    report.pvLength = pv.length;
+    report.root = &root;
+    const TablebaseRoot* tables = thread->limits->tablebaseRoot;
+    report.tablebaseRanked = tables && pv.length > 0;
+    report.tablebaseOutcome =
+        report.tablebaseRanked ? tablebaseOutcomeOf(*tables, pv.moves[0], thread->settings->tablebases) : 0;
+    return report;
+}
+
+}  // namespace
+
+void reportLine(const SearchThread* thread, int value, int alpha, int beta) {
+    LineReport report = lineReport(thread, thread->board, thread->pv, value, alpha, beta);
+    report.depth = thread->depth;
+    report.seldepth = thread->seldepth;
+    report.multiPV = thread->pvIndex + 1;
+    thread->settings->output->line(report, *thread->settings);
+}
+
+void reportRecordedLine(const SearchThread* thread, const Board& root, int line) {
+    const SearchInfo& info = *thread->info;
+    LineReport report = lineReport(thread, root, info.linePVs[line], info.lineValues[line], -MATE, MATE);
+    report.depth = info.depth;
+    report.seldepth = info.lineSeldepths[line];
+    report.multiPV = 1;
     thread->settings->output->line(report, *thread->settings);
 }
 
@@ -116,7 +145,7 @@ int iterativeDeepening(SearchThread* thread) {
             skipScheduledDepths(thread);
         } else {
             recordCompletedDepth(thread);
-            if (checkStopAfterDepth(thread)) return 0;
+            if (checkStopAfterDepth(thread) || strengthBudgetIsSpent(*thread)) return 0;
         }
         if (++thread->depth > LAST_DEPTH) return 0;
     }

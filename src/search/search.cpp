@@ -10,6 +10,7 @@
 #include "search/node_steps.h"
 #include "search/search_output.h"
 #include "search/settings.h"
+#include "search/tablebase_root.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
 
@@ -155,7 +156,8 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
     return value <= rBeta;
 }
 
-// Outside the moves the go command listed, or the first move of an earlier MultiPV line.
+// Outside the moves the go command listed, the first move of an earlier MultiPV line, or, at a
+// root the tables rank, outside the best rank the earlier lines left.
 bool excludedAtRoot(const SearchThread* thread, Move move) {
     const SearchLimits& limits = *thread->limits;
     if (limits.rootMoveCount && std::find(limits.rootMoves, limits.rootMoves + limits.rootMoveCount, move) ==
@@ -163,7 +165,7 @@ bool excludedAtRoot(const SearchThread* thread, Move move) {
         return true;
     for (int i = 0; i < thread->pvIndex; i++)
         if (thread->lineBestMoves[i] == move) return true;
-    return false;
+    return limits.tablebaseRoot && outsideLineRank(thread, move);
 }
 
 void reportCurrentMove(const SearchThread* thread, Move move, int depth, int played) {

@@ -23,6 +23,10 @@ struct LineReport {
     const Move* pv;
     int pvLength;
     const Board* root;
+    // At a root the tables rank, the tables' result for the line's move: a signed distance in
+    // plies, positive for a win, negative for a loss, 0 for a draw (tablebaseOutcome).
+    bool tablebaseRanked;
+    int tablebaseOutcome;
 };
 
 struct SearchOutput {
@@ -31,4 +35,6 @@ struct SearchOutput {
     void (*currentMove)(int depth, Move move, int number, const Board& root);
     // The move that the tablebases decided at the root, with the score they give it.
     void (*tablebaseMove)(Move move, int score, const Board& root, const EngineSettings& settings);
+    // A root without a legal move: the side to move is mated, else stalemated.
+    void (*finishedGame)(bool mated);
 };

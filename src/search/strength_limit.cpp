@@ -6,13 +6,16 @@
 
 #include "board/xorshift.h"
 #include "moves/movegen.h"
+#include "search/node_steps.h"
 
 namespace {
 
-// The ladder: each row a setting and the rating it played at in games at 10 s + 0.1 s (see the
-// README: the top three rows against the full engine, with the net at 2780 or the hand-written
-// evaluation at 2640; the rows below through self-play steps from the row above, shrunk by half).
-// Between two rows the node budget is interpolated on a log scale, the other figures linearly.
+// The ladder: each row a setting and the rating it plays at in games at 10 s + 0.1 s (see the
+// README). The rows were first placed by games against the full engine and steps between rows;
+// the rows from 1684 up were then moved onto the scale of another engine's calibrated limit, by
+// how far the settings 1600, 2000, 2400 and 2650 scored from half against it. Between two rows
+// the node budget is interpolated on a log scale, the other figures linearly; above the top row
+// every rating plays as it.
 struct LadderRow {
     int elo;
     int lines;
@@ -22,10 +25,10 @@ struct LadderRow {
 };
 
 constexpr LadderRow Ladder[] = {
-    {1261, 4, 1000, 50, 220},    {1406, 4, 1590, 45, 200},   {1485, 4, 2520, 40, 180},
-    {1564, 4, 4000, 35, 160},   {1684, 4, 6350, 31, 143},   {1780, 4, 10100, 26, 127},
-    {1875, 4, 16000, 22, 110},  {2113, 3, 31000, 17, 90},   {2264, 3, 60000, 12, 70},
-    {2526, 2, 122000, 9, 55},   {2660, 2, 250000, 6, 40},
+    {1261, 4, 1000, 50, 220},   {1406, 4, 1590, 45, 200},   {1485, 4, 2520, 40, 180},
+    {1564, 4, 4000, 35, 160},   {1686, 4, 6350, 31, 143},   {1757, 4, 10100, 26, 127},
+    {1827, 4, 16000, 22, 110},  {2019, 3, 31000, 17, 90},   {2153, 3, 60000, 12, 70},
+    {2398, 2, 122000, 9, 55},   {STRENGTH_ELO_TOP, 2, 250000, 6, 40},
 };
 constexpr int LADDER_ROWS = sizeof Ladder / sizeof Ladder[0];
 
@@ -67,9 +70,10 @@ void limitStrength(SearchLimits& limits, const Board& board, int elo, uint64_t g
         Move legal[MAX_MOVES];
         genAllLegalMoves(scratch, legal, rootMoves);
     }
-    const int shown = limits.multiPV;
-    limits.multiPV = std::min(std::max(shown, settings.lines), rootMoves);
-    limits.hiddenLines = limits.multiPV - shown;
+    // The search is the limit's own whatever MultiPV asks: it shows at most the lines it searches.
+    const int searched = std::min(settings.lines, rootMoves);
+    limits.hiddenLines = searched - std::min(limits.multiPV, searched);
+    limits.multiPV = searched;
     limits.softNodeLimit = limits.softNodeLimit ? std::min(limits.softNodeLimit, settings.nodes) : settings.nodes;
     // A depth begun under the budget may run on to twice it.
     const uint64_t hard = 2 * settings.nodes;
@@ -79,8 +83,8 @@ void limitStrength(SearchLimits& limits, const Board& board, int elo, uint64_t g
     limits.strengthSeed = splitMix(state);
 }
 
-bool chooseLimitedMove(const SearchInfo& info, const SearchLimits& limits, Move* best, Move* ponder) {
-    if (info.depth == 0 || info.lineCount == 0) return false;
+int chooseLimitedLine(const SearchInfo& info, const SearchLimits& limits) {
+    if (info.depth == 0 || info.lineCount == 0) return -1;
     const StrengthSettings settings = strengthSettingsAt(limits.strengthElo);
     uint64_t state = limits.strengthSeed;
     int chosen = 0;
@@ -94,7 +98,10 @@ bool chooseLimitedMove(const SearchInfo& info, const SearchLimits& limits, Move*
             chosen = line;
         }
     }
-    *best = info.lineBestMoves[chosen];
-    *ponder = info.linePonderMoves[chosen];
-    return true;
+    return chosen;
+}
+
+bool strengthBudgetIsSpent(const SearchThread& thread) {
+    const SearchLimits& limits = *thread.limits;
+    return limits.strengthElo && limits.softNodeLimit && sumOverPool(&thread, &SearchThread::nodes) >= limits.softNodeLimit;
 }

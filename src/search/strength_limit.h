@@ -11,6 +11,8 @@
 constexpr int STRENGTH_ELO_MIN = 1400;
 constexpr int STRENGTH_ELO_MAX = 2650;
 constexpr int STRENGTH_ELO_DEFAULT = 2000;
+// The rating of the strongest setting of the ladder: the ratings above it play as it.
+constexpr int STRENGTH_ELO_TOP = 2531;
 
 // What the limit does at one rating: the root lines searched, the nodes after which no new depth
 // starts, the spread of the error added to each line's score (a Gumbel draw times this, in
@@ -26,11 +28,16 @@ struct StrengthSettings {
 // The settings at a rating (brought into the offered range), between the rows of the ladder.
 StrengthSettings strengthSettingsAt(int elo);
 
-// Sets up a search's limits for play at `elo`: more root lines than are shown, the node budget
-// (a node limit of the go line stays when it is smaller), and the seed of the choice, from the
-// position's key and the number of games begun (ucinewgame) so far.
+// Sets up a search's limits for play at `elo`: the root lines of the rating (MultiPV shows at most
+// these), the node budget (a node limit of the go line stays when it is smaller), and the seed of
+// the choice, from the position's key and the number of games begun (ucinewgame) so far. The
+// search runs on one thread, so that neither MultiPV nor Threads changes what it plays.
 void limitStrength(SearchLimits& limits, const Board& board, int elo, uint64_t gamesBegun);
 
-// The strength limit's move among the lines of the last completed depth, and its ponder move.
-// False when no depth was completed.
-bool chooseLimitedMove(const SearchInfo& info, const SearchLimits& limits, Move* best, Move* ponder);
+// The strength limit's line among the lines of the last completed depth; -1 when no depth was
+// completed.
+int chooseLimitedLine(const SearchInfo& info, const SearchLimits& limits);
+
+// Whether a strength-limited search has spent its node budget, so starts no new depth; this holds
+// while pondering too, where the clock's rules wait for "ponderhit".
+bool strengthBudgetIsSpent(const SearchThread& thread);

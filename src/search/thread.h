@@ -23,6 +23,8 @@ struct PVLine {
     int length;
 };
 
+struct TablebaseRoot;
+
 struct SearchLimits {
     double startTime;
     double clockTime;
@@ -44,6 +46,7 @@ struct SearchLimits {
     int hiddenLines;         // the last this many of the multiPV lines are searched but not printed
     int strengthElo;         // 0: full strength; otherwise the strength limit's rating (search/strength_limit.h)
     uint64_t strengthSeed;   // the strength limit's choices follow from it
+    const TablebaseRoot* tablebaseRoot;  // nullptr, or the tables' ranking of the root moves (search/tablebase_root.h)
 };
 
 constexpr int SNAPSHOT_LINES = 8;
@@ -65,6 +68,8 @@ struct SearchInfo {
     int lineValues[SNAPSHOT_LINES];
     Move lineBestMoves[SNAPSHOT_LINES];
     Move linePonderMoves[SNAPSHOT_LINES];
+    PVLine linePVs[SNAPSHOT_LINES];
+    int lineSeldepths[SNAPSHOT_LINES];
 };
 
 struct PoolControl;
@@ -87,6 +92,8 @@ struct SearchThread {
     int lineValues[256];
     Move lineBestMoves[256];
     Move linePonderMoves[256];
+    PVLine linePVs[SNAPSHOT_LINES];  // the main thread's first lines of the depth under way
+    int lineSeldepths[SNAPSHOT_LINES];
     int depth;
     int seldepth;
     std::atomic<uint64_t> nodes;   // read by the main thread for its info lines (relaxed)

@@ -109,29 +109,68 @@ int probeWDLForSearch(const Board& board, const TablebaseSettings& settings, int
     return wdl;
 }
 
-bool chooseTablebaseMove(const Board& board, const TablebaseSettings& settings, TablebaseRootMove* chosen) {
-    if (board.castlingRooks || popcount(occupiedSquares(board)) > largestProbedTable(settings)) return false;
-    const TBPosition root = tbPositionFromBoard(board, board.fiftyMoveCount, board.enPassant < 0 ? 0 : board.enPassant);
-    if (!isSanePosition(root)) return false;
-    int success;
-    const int dtz = probe_dtz(root, &success);
-    if (!success) return false;
+namespace {
 
+// The root in prober form with every prober move scored, and the root's own distance; false when
+// the tables do not cover the root or a probe fails.
+struct ScoredRoot {
+    TBPosition position;
+    int dtz;
     TBMove moves[TB_MAX_MOVES];
-    const int count = static_cast<int>(gen_moves(root, moves) - moves);
-    if (count == 0) return false;
     int16_t scores[TB_MAX_MOVES];
-    int drawingMoves = 0;
-    for (int i = 0; i < count; i++) {
+    int count;
+    int drawingMoves;
+};
+
+bool scoreRoot(const Board& board, const TablebaseSettings& settings, ScoredRoot& root) {
+    if (board.castlingRooks || popcount(occupiedSquares(board)) > largestProbedTable(settings)) return false;
+    root.position = tbPositionFromBoard(board, board.fiftyMoveCount, board.enPassant < 0 ? 0 : board.enPassant);
+    if (!isSanePosition(root.position)) return false;
+    int success;
+    root.dtz = probe_dtz(root.position, &success);
+    if (!success) return false;
+    root.count = static_cast<int>(gen_moves(root.position, root.moves) - root.moves);
+    if (root.count == 0) return false;
+    root.drawingMoves = 0;
+    for (int i = 0; i < root.count; i++) {
         success = 1;
-        scores[i] = static_cast<int16_t>(scoreRootMove(root, moves[i], dtz, &drawingMoves, &success));
+        root.scores[i] = static_cast<int16_t>(scoreRootMove(root.position, root.moves[i], root.dtz,
+                                                            &root.drawingMoves, &success));
         if (!success) return false;
     }
-    const int index = chooseRootMoveIndex(root, scores, count, dtz, drawingMoves);
+    return true;
+}
+
+}  // namespace
+
+bool chooseTablebaseMove(const Board& board, const TablebaseSettings& settings, TablebaseRootMove* chosen) {
+    ScoredRoot root;
+    if (!scoreRoot(board, settings, root)) return false;
+    const int index = chooseRootMoveIndex(root.position, root.scores, root.count, root.dtz, root.drawingMoves);
     if (index < 0) return false;
-    const Move move = engineMoveOf(root, board, moves[index]);
+    const Move move = engineMoveOf(root.position, board, root.moves[index]);
     if (!moveIsLegal(board, move)) return false;
     chosen->move = move;
-    chosen->score = printedScore(dtz, board.fiftyMoveCount, settings.TB_FIFTY_MOVE_RULE);
+    chosen->score = printedScore(root.dtz, board.fiftyMoveCount, settings.TB_FIFTY_MOVE_RULE);
     return true;
+}
+
+bool scoreRootMovesByTablebase(const Board& board, const TablebaseSettings& settings, const Move* moves, int count,
+                               int* scores) {
+    ScoredRoot root;
+    if (!scoreRoot(board, settings, root)) return false;
+    for (int i = 0; i < count; i++) {
+        int found = -1;
+        for (int j = 0; j < root.count && found < 0; j++)
+            if (root.scores[j] != ILLEGAL_SCORE && engineMoveOf(root.position, board, root.moves[j]) == moves[i]) found = j;
+        if (found < 0) return false;
+        scores[i] = root.scores[found];
+    }
+    return true;
+}
+
+int tablebaseOutcome(int moveScore, int halfmoves, const TablebaseSettings& settings) {
+    if (moveScore == 0 || !settings.TB_FIFTY_MOVE_RULE) return moveScore;
+    const int plies = moveScore > 0 ? moveScore : -moveScore;
+    return halfmoves + plies <= 100 ? moveScore : 0;
 }

@@ -41,3 +41,14 @@ struct TablebaseRootMove {
 // The root tablebase step: decides the move of a tablebase position without a search. Returns
 // false when it cannot.
 bool chooseTablebaseMove(const Board& board, const TablebaseSettings& settings, TablebaseRootMove* chosen);
+
+// How the tables rate each of the `count` legal root moves, from the side to move's view: n > 0
+// wins with the next capture, pawn move or mate n plies from the root, 0 draws, -n loses so; a
+// cursed win or blessed loss lies more than 100 plies away. False when the tables do not cover
+// the root (castling rights, too many pieces, a missing or damaged table).
+bool scoreRootMovesByTablebase(const Board& board, const TablebaseSettings& settings, const Move* moves, int count,
+                               int* scores);
+
+// A root move's rating as a result: the rating itself when the win or loss stands (always, without
+// the fifty-move rule), 0 when the rule draws it, counted from the root's fifty-move counter.
+int tablebaseOutcome(int moveScore, int halfmoves, const TablebaseSettings& settings);

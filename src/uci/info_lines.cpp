@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "search/node_steps.h"
 #include "search/settings.h"
 
 namespace {
@@ -11,10 +12,25 @@ namespace {
 // A value outside the window is shown as the bound it proved.
 int shownScore(int value, int alpha, int beta) { return std::clamp(value, alpha, beta); }
 
+// The score of a line at a root the tables rank: a mate the search proved, else the tables'
+// result for the line's move, exact whatever window the search saw.
+bool formatTablebaseLine(const LineReport& report, const EngineSettings& settings, char* score, char* wdl) {
+    const int s = shownScore(report.value, report.alpha, report.beta);
+    if (!report.tablebaseRanked || s > MATE_LIMIT || s < -MATE_LIMIT) return false;
+    const int outcome = report.tablebaseOutcome;
+    const int shown = outcome > 0 ? TB_WIN_SHOWN - outcome : outcome < 0 ? -TB_WIN_SHOWN - outcome : 0;
+    std::snprintf(score, 40, "cp %d ", shown);
+    formatWDL(outcome > 0 ? WDL{1000, 0, 0} : outcome < 0 ? WDL{0, 0, 1000} : WDL_PROVEN_DRAW, settings.showWDL, wdl);
+    return true;
+}
+
 void printLine(const LineReport& report, const EngineSettings& settings) {
     char score[40], wdl[24];
-    formatScore(report.value, report.alpha, report.beta, score);
-    formatWDL(wdlOfScore(shownScore(report.value, report.alpha, report.beta), *report.root), settings.showWDL, wdl);
+    if (!formatTablebaseLine(report, settings, score, wdl)) {
+        formatScore(report.value, report.alpha, report.beta, score);
+        formatWDL(wdlOfScore(shownScore(report.value, report.alpha, report.beta), *report.root), settings.showWDL,
+                  wdl);
+    }
     // The speed is figured in 32 bits, as the line has always shown it.
     uint32_t perMillisecond =
         static_cast<uint32_t>(report.nodes / static_cast<uint64_t>(static_cast<int64_t>(report.time) + 1));
@@ -54,15 +70,28 @@ void printTablebaseMove(Move move, int score, const Board& root, const EngineSet
     std::fflush(stdout);
 }
 
+void printFinishedGame(bool mated) {
+    std::printf("info depth 0 score %s\n", mated ? "mate 0" : "cp 0");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
-const SearchOutput UciSearchOutput = {printLine, printCurrentMove, printTablebaseMove};
+const SearchOutput UciSearchOutput = {printLine, printCurrentMove, printTablebaseMove, printFinishedGame};
 
 void formatScore(int value, int alpha, int beta, char* out) {
     int s = shownScore(value, alpha, beta);
     const char* bound = s >= beta ? " lowerbound " : s <= alpha ? " upperbound " : " ";
     if (s > MATE_LIMIT || s < -MATE_LIMIT) std::snprintf(out, 40, "mate %d%s", mateInMoves(s), bound);
-    else std::snprintf(out, 40, "cp %d%s", s, bound);
+    else std::snprintf(out, 40, "cp %d%s", centipawnsShown(s), bound);
+}
+
+int centipawnsShown(int value) {
+    // Beyond every static evaluation only tablebase results remain, tablebaseWinIn(n) for a win
+    // n plies from the root.
+    if (value > STATIC_EVAL_LIMIT) return TB_WIN_SHOWN - (MATE_LIMIT - value);
+    if (value < -STATIC_EVAL_LIMIT) return -TB_WIN_SHOWN + (MATE_LIMIT + value);
+    return value;
 }
 
 void formatWDL(const WDL& wdl, bool shown, char* out) {

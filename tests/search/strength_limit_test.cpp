@@ -27,7 +27,9 @@ TEST(StrengthSettings, FollowTheRating) {
     for (int elo = STRENGTH_ELO_MIN + 50; elo <= STRENGTH_ELO_MAX; elo += 50) {
         SCOPED_TRACE(elo);
         const StrengthSettings settings = strengthSettingsAt(elo);
-        EXPECT_GT(settings.nodes, previous.nodes);
+        // Above the strongest setting every rating plays as it.
+        if (elo - 50 < STRENGTH_ELO_TOP) EXPECT_GT(settings.nodes, previous.nodes);
+        else EXPECT_EQ(settings.nodes, previous.nodes);
         EXPECT_LE(settings.temperature, previous.temperature);
         EXPECT_LE(settings.maxLoss, previous.maxLoss);
         EXPECT_GE(settings.lines, 2);

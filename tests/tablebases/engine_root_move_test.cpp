@@ -1,5 +1,6 @@
-// The real program: "setoption name SyzygyPath" reports the tables found, and "go" on every fixture
-// row answers from the tables at once, with the row's score and one of its moves.
+// The real program: "setoption name SyzygyPath" reports the tables found, and in a game (a clock
+// and one line) "go" on every fixture row answers from the tables at once, with the row's score
+// and one of its moves. Analysis of the rows is tested with the other searches (tests/uci).
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -70,14 +71,16 @@ struct RootMoveSet {
 
 class EngineRootMoves : public testing::TestWithParam<RootMoveSet> {};
 
-TEST_P(EngineRootMoves, GoOnEveryFixtureRowAnswersFromTheTables) {
+std::string tableDirs(const RootMoveSet& set) { return set.withFivePieces ? bothDirs() : threeFourPieceDir(); }
+
+TEST_P(EngineRootMoves, InAGameEveryFixtureRowIsAnsweredFromTheTables) {
     const RootMoveSet set = GetParam();
     if (set.withFivePieces) SKIP_WITHOUT_FIVE_PIECE_TABLES();
     const std::vector<FixtureRow> rows = readFixtureRows(set.file);
     ASSERT_FALSE(rows.empty());
-    std::vector<std::string> commands = {"setoption name SyzygyPath value " +
-                                         (set.withFivePieces ? bothDirs() : threeFourPieceDir())};
-    const char* limits[] = {"go depth 30", "go infinite", "go nodes 100000000", "go movetime 100000"};
+    std::vector<std::string> commands = {"setoption name SyzygyPath value " + tableDirs(set)};
+    const char* limits[] = {"go wtime 100000 btime 100000", "go wtime 1000 btime 1000 winc 100 binc 100",
+                            "go movestogo 20 wtime 5000 btime 5000", "go ponder wtime 60000 btime 60000"};
     for (size_t i = 0; i < rows.size(); i++) {
         commands.push_back("position fen " + rows[i].fen);
         commands.push_back(limits[i % 4]);

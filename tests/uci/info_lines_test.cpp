@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/score_limits.h"
+#include "search/node_steps.h"
 #include "uci/info_lines.h"
 
 namespace {
@@ -22,8 +23,12 @@ TEST(InfoLine, ScoreTextAndBound) {
         {MATE - 4, -MATE, MATE, "mate 2 "},
         {-MATE + 2, -MATE, MATE, "mate -1 "},
         {-MATE + 4, -MATE, MATE, "mate -2 "},
-        {MATE_LIMIT, -MATE, MATE, "cp 31871 "},
-        {-MATE_LIMIT, -MATE, MATE, "cp -31871 "},
+        // A tablebase result n plies from the root shows as 20000 - n; evaluations stay as they are.
+        {MATE_LIMIT - 1, -MATE, MATE, "cp 19999 "},
+        {-(MATE_LIMIT - 7), -MATE, MATE, "cp -19993 "},
+        {MATE_LIMIT - MAX_PLY, -MATE, MATE, "cp 19872 "},
+        {STATIC_EVAL_LIMIT, -MATE, MATE, "cp 31742 "},
+        {MATE_LIMIT - 4, MATE_LIMIT - 30, MATE_LIMIT - 10, "cp 19990 lowerbound "},
         // Outside the window the score is the bound it proved.
         {150, 86, 114, "cp 114 lowerbound "},
         {114, 86, 114, "cp 114 lowerbound "},

@@ -200,20 +200,23 @@ TEST(SearchLimitsEndToEnd, SearchMovesWithANodeBudgetAndStop) {
     EXPECT_EQ(line.substr(0, 13), "bestmove h2h4");
 }
 
-// The tablebases would answer with the winning move at once; the listed moves are searched.
+// In a game the tablebases would answer with the winning move at once; the listed moves are
+// searched, in a game and in analysis.
 TEST(SearchLimitsEndToEnd, SearchMovesInATablebasePosition) {
     EngineProcess engine;
     engine.send("setoption name SyzygyPath value " + threeFourPieceDir());
     Search search;
     const char* const queenEnding = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
-    ASSERT_TRUE(runSearch(engine, queenEnding, "go depth 6", search));
+    ASSERT_TRUE(runSearch(engine, queenEnding, "go wtime 10000 btime 10000", search));
     ASSERT_EQ(search.completed.size(), 1u) << "the tablebase step did not answer";
     const std::string tablebaseMove = search.bestMove;
     const std::string other = tablebaseMove == "a1a2" ? "b1b2" : "a1a2";
-    ASSERT_TRUE(runSearch(engine, queenEnding, "go depth 6 searchmoves " + other, search));
-    EXPECT_EQ(search.bestMove, other);
-    ASSERT_FALSE(search.completed.empty());
-    for (const InfoLine& info : search.completed) EXPECT_EQ(info.pv[0], other) << "depth " << info.depth;
+    for (const char* go : {"go depth 6 searchmoves ", "go wtime 10000 btime 10000 searchmoves "}) {
+        ASSERT_TRUE(runSearch(engine, queenEnding, go + other, search));
+        EXPECT_EQ(search.bestMove, other) << go;
+        ASSERT_FALSE(search.completed.empty());
+        for (const InfoLine& info : search.completed) EXPECT_EQ(info.pv[0], other) << go << "depth " << info.depth;
+    }
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST(SearchOptions, SyzygyProbeLimitBoundsWhatIsProbed) {
         engine.send("setoption name SyzygyPath value " + threeFourPieceDir());
         engine.send(std::string("setoption name SyzygyProbeLimit value ") + c.limit);
         engine.send("position fen 8/8/8/3k4/8/8/1r6/KQ6 w - - 0 1");
-        engine.send("go depth 8");
+        // A game's clock, where the root step answers when it may.
+        engine.send("go wtime 2000 btime 2000");
         std::string line;
         std::vector<std::string> seen;
         ASSERT_TRUE(engine.waitFor("bestmove", line, SEARCH_ANSWER_MS, &seen));
