@@ -36,22 +36,23 @@ bool drawOpening(const OpeningRules& rules, XorShiftRandom& random, Board& board
 }
 
 bool searchFindsBalanced(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
-                         const Board& board) {
-    int value = freshSearchScore(pool, limits, settings, board);
-    return value != VALUE_NONE && std::abs(value) <= OPENING_SCORE;
+                         const Board& board, OpeningSearch& search) {
+    search.value = freshSearchScore(pool, limits, settings, board, &search.best);
+    return search.value != VALUE_NONE && std::abs(search.value) <= OPENING_SCORE;
 }
 
 }  // namespace
 
 int freshSearchScore(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
-                     const Board& board) {
+                     const Board& board, Move* best) {
     clearTT();
     resetThreadPool(pool);
     // The driver raises the abort flag when it ends; each search starts with it lowered.
     beginSearchSignals(0);
-    Move best = MOVE_NONE, ponder = MOVE_NONE;
+    Move move = MOVE_NONE, ponder = MOVE_NONE;
     int value = VALUE_NONE;
-    getBestMove(pool, board, limits, settings, &best, &ponder, &value);
+    getBestMove(pool, board, limits, settings, &move, &ponder, &value);
+    if (best) *best = move;
     return value;
 }
 
@@ -121,11 +122,15 @@ void trimKeyHistory(Board& board) {
 }
 
 bool chooseOpening(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
-                   const OpeningRules& rules, XorShiftRandom& random, int tries, Board& board) {
+                   const OpeningRules& rules, XorShiftRandom& random, int tries, Board& board,
+                   OpeningSearch* judged) {
     for (int tried = 0; tries == 0 || tried < tries; tried++) {
         if (!drawOpening(rules, random, board) || gameRuleValue(board, 0) != VALUE_NONE) continue;
         if (board.key % static_cast<uint64_t>(rules.workers) != static_cast<uint64_t>(rules.worker)) continue;
-        if (searchFindsBalanced(pool, limits, settings, board)) return true;
+        OpeningSearch search;
+        if (!searchFindsBalanced(pool, limits, settings, board, search)) continue;
+        if (judged) *judged = search;
+        return true;
     }
     return false;
 }

@@ -50,12 +50,21 @@ struct OpeningRules {
 };
 
 // The score (side to move's view, VALUE_NONE when none) of a search under `limits` and `settings` with an empty
-// table and fresh thread records, as an opening is judged.
+// table and fresh thread records, as an opening is judged; its move goes to `best` when given.
 int freshSearchScore(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
-                     const Board& board);
+                     const Board& board, Move* best = nullptr);
+
+// The search that kept an opening: its move and score (side to move's view). A game that goes on
+// from the opening can play that move, the table and the pool as the search left them.
+struct OpeningSearch {
+    Move best = MOVE_NONE;
+    int value = VALUE_NONE;
+};
 
 // Draws openings from `random` until one is in play (it has legal moves and no rule of the game
 // ends it), is this worker's, and scores within OPENING_SCORE in a search under `limits` and `settings` with a
-// cleared table and pool. False, with `random` moved on, when `tries` draws (0: no end) found none.
+// cleared table and pool; that search goes to `judged` when given. False, with `random` moved on,
+// when `tries` draws (0: no end) found none.
 bool chooseOpening(SearchThread* pool, const SearchLimits& limits, const EngineSettings& settings,
-                   const OpeningRules& rules, XorShiftRandom& random, int tries, Board& board);
+                   const OpeningRules& rules, XorShiftRandom& random, int tries, Board& board,
+                   OpeningSearch* judged = nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "moves/movegen.h"
 #include "platform/clock.h"
 #include "search/driver.h"
 #include "search/openings.h"
@@ -93,7 +94,9 @@ struct ChosenOpenings : testing::Test {
         beginSearchSignals(0);
     }
     // The score a fresh search under the limits gives the position, as the choice searched it.
-    int searchedScore(const Board& board) { return freshSearchScore(pool, limits, settings, board); }
+    int searchedScore(const Board& board, Move* best = nullptr) {
+        return freshSearchScore(pool, limits, settings, board, best);
+    }
 };
 
 TEST_F(ChosenOpenings, RandomStartsGiveBalancedOpeningsOfTheWorkerThatTheSeedRepeats) {
@@ -104,15 +107,21 @@ TEST_F(ChosenOpenings, RandomStartsGiveBalancedOpeningsOfTheWorkerThatTheSeedRep
         rules.chess960Share = game % 2 ? 1.0 : 0.0;
         XorShiftRandom random = gameRandom(4, 1, game), again = gameRandom(4, 1, game);
         Board board, repeated;
-        ASSERT_TRUE(chooseOpening(pool, limits, settings, rules, random, 0, board));
+        OpeningSearch judged;
+        ASSERT_TRUE(chooseOpening(pool, limits, settings, rules, random, 0, board, &judged));
         ASSERT_TRUE(chooseOpening(pool, limits, settings, rules, again, 0, repeated));
         EXPECT_EQ(board.key, repeated.key);
         EXPECT_EQ(board.key % 3, 1u);
         EXPECT_EQ(board.isChess960, static_cast<int>(game % 2));
         EXPECT_EQ(board.fullMoveNumber, 5);
-        int score = searchedScore(board);
+        // The search that kept the opening is the one a fresh search of it makes, move and score.
+        Move best = MOVE_NONE;
+        int score = searchedScore(board, &best);
         EXPECT_NE(score, VALUE_NONE);
         EXPECT_LE(std::abs(score), OPENING_SCORE);
+        EXPECT_EQ(judged.value, score);
+        EXPECT_EQ(judged.best, best);
+        EXPECT_TRUE(moveIsLegal(board, best));
     }
 }
 

@@ -87,9 +87,10 @@ bool runWorker(const GeneratorOptions& options, int worker, int workers, WorkerC
     for (uint64_t index = 0; written && !stop.load() && !shareIsMet(options, worker, workers, counts); index++) {
         XorShiftRandom random = gameRandom(options.seed, worker, index);
         Board start;
-        do chooseOpening(pool, openingLimits, options.play.search, rules, random, 0, start);
+        OpeningSearch judged;
+        do chooseOpening(pool, openingLimits, options.play.search, rules, random, 0, start, &judged);
         while (!openings.insert(start.key).second);
-        playSelfPlayGame(pool, options.play, start, game);
+        playSelfPlayGame(pool, options.play, start, judged, game);
         written = writeTrainingRecords(file, game.records.data(), game.records.size()) && std::fflush(file) == 0;
         if (written) countGame(game, counts);
         else std::fprintf(stderr, "worker %d: cannot write to %s\n", worker, path.c_str());

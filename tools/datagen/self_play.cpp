@@ -23,11 +23,6 @@ struct ScoreRuns {
     int level = 0;
 };
 
-void freshSearchState(SearchThread* pool) {
-    clearTT();
-    resetThreadPool(pool);
-}
-
 // The score of one silent search, from the side to move's view, with its move.
 int searchPosition(SearchThread* pool, const SelfPlaySettings& settings, const Board& board, Move& best) {
     SearchLimits limits = moveSearchLimits(settings);
@@ -71,8 +66,14 @@ bool gameEndsByTablebase(const Board& board, const TablebaseSettings& settings, 
     return true;
 }
 
-// Updates the runs with one more score; true when they end the game.
+// Updates the runs with one more score; true when they end the game. A mate the search proves
+// ends it at once: the plies that would follow score as mates too and give no record.
 bool gameEndsByScore(ScoreRuns& runs, int whiteScore, const Board& board, SelfPlayGame& game) {
+    if (std::abs(whiteScore) > MATE_LIMIT) {
+        game.whiteResult = whiteScore > 0 ? 2 : 0;
+        game.ending = GameEnding::WIN_SCORE;
+        return true;
+    }
     runs.whiteWinning = whiteScore >= WIN_SCORE ? runs.whiteWinning + 1 : 0;
     runs.blackWinning = whiteScore <= -WIN_SCORE ? runs.blackWinning + 1 : 0;
     bool late = board.fullMoveNumber > DRAW_FROM_MOVE;
@@ -105,8 +106,11 @@ SearchLimits moveSearchLimits(const SelfPlaySettings& settings) {
     return limits;
 }
 
-void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, const Board& start, SelfPlayGame& game) {
-    freshSearchState(pool);
+void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, const Board& start,
+                      const OpeningSearch& opening, SelfPlayGame& game) {
+    // The table's age moves on as a second search of the first move would have moved it, so the
+    // game is the one that search gives: the age tells an empty slot's worth from a filled one's.
+    updateTT();
     game.records.clear();
     game.whiteResult = 1;
     game.ending = GameEnding::PLY_CAP;
@@ -117,8 +121,10 @@ void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, cons
     for (; plies < GAME_PLY_CAP; plies++) {
         if (gameEndsByRule(board, game)) break;
         if (settings.useTablebases && gameEndsByTablebase(board, settings.search.tablebases, game)) break;
-        Move best = MOVE_NONE;
-        int value = searchPosition(pool, settings, board, best);
+        // The opening's search was this first move's, under the same limits.
+        Move best = opening.best;
+        int value = opening.value;
+        if (game.searches > 0) value = searchPosition(pool, settings, board, best);
         game.searches++;
         game.nodes += pool->nodes.load(std::memory_order_relaxed);
         if (value != VALUE_NONE) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "search/openings.h"
 #include "search/settings.h"
 #include "search/thread.h"
 #include "training/training_record.h"
@@ -29,12 +30,13 @@ struct SelfPlayGame {
     int whiteResult = 1;                  // 0 lost, 1 drawn, 2 won, for White
     int plies = 0;                        // from the start position, the opening included
     GameEnding ending = GameEnding::PLY_CAP;
-    uint64_t searches = 0;  // searched moves, the opening's test searches left out
+    uint64_t searches = 0;  // searched moves, the kept opening's search the first (rejected openings' left out)
     uint64_t nodes = 0;     // over those searches
 };
 
-// Adjudication: a score this large (White's view, either sign) for WIN_PLIES plies in a row wins;
-// a score this small for DRAW_PLIES plies in a row from move DRAW_FROM_MOVE on draws.
+// Adjudication: a mate score wins at once; a score this large (White's view, either sign) for
+// WIN_PLIES plies in a row wins; a score this small for DRAW_PLIES plies in a row from move
+// DRAW_FROM_MOVE on draws.
 constexpr int WIN_SCORE = 2500;
 constexpr int WIN_PLIES = 4;
 constexpr int DRAW_SCORE = 10;
@@ -48,5 +50,8 @@ constexpr int MATE_RANGE = MATE_LIMIT - MAX_PLY;
 // The limits of one silent searched move.
 SearchLimits moveSearchLimits(const SelfPlaySettings& settings);
 
-// Plays the game from `start` to its end, the table and the pool fresh.
-void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, const Board& start, SelfPlayGame& game);
+// Plays the game from `start` to its end. `opening` is the search that kept the opening, made
+// under moveSearchLimits(settings) with a fresh table and pool: it gives the first move, and the
+// game goes on with the table, the pool and its node count as that search left them.
+void playSelfPlayGame(SearchThread* pool, const SelfPlaySettings& settings, const Board& start,
+                      const OpeningSearch& opening, SelfPlayGame& game);
