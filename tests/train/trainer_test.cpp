@@ -208,6 +208,77 @@ TEST(RecordOrder, HeldOutRunsPartitionTheRecords) {
     }
 }
 
+// Data that fits keeps the one shuffle of the whole; data beyond the memory is cut into windows
+// of a quarter of it, each of whole chunks.
+TEST(RecordOrder, WindowsOnlyForDataBeyondTheMemory) {
+    const uint64_t gib = uint64_t(1) << 30;
+    struct Case {
+        uint64_t records;
+        uint64_t memory;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {400'000'000, 24 * gib, false}, {2'000'000'000, 24 * gib, true}, {4'000'000'000, 24 * gib, true},
+        {4'000'000'000, 0, false},      {1000, 1 << 20, false},         {30000, 1 << 20, true},
+    };
+    for (const Case& c : cases) {
+        RecordWindows windows = planRecordWindows(c.records, c.memory);
+        EXPECT_EQ(windows.chunkRecords != 0, c.windowed) << c.records << " " << c.memory;
+        if (!c.windowed) continue;
+        EXPECT_GE(windows.windowChunks, 16u);
+        EXPECT_LE(windows.chunkRecords * windows.windowChunks * sizeof(TrainingRecord), c.memory / 4);
+    }
+}
+
+// Each window of the epoch's order holds whole chunks, every number once, and the order follows
+// from the numbers and the seed; without windows it is the one shuffle of the whole.
+TEST(RecordOrder, AWindowedEpochReadsEachChunkInOneWindow) {
+    std::vector<uint32_t> training, heldOut;
+    splitHeldOut(50000, 0.1, 3, training, heldOut);
+    shuffleRecordNumbers(training, 3);
+    const RecordWindows windows{512, 8};
+    std::vector<uint32_t> order = training, again = training;
+    shuffleEpochOrder(order, 50000, windows, 9);
+    shuffleEpochOrder(again, 50000, windows, 9);
+    EXPECT_TRUE(order == again);
+    std::vector<uint32_t> sorted = order, expected = training;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(sorted == expected);
+
+    // Each chunk's numbers lie in one window: the spans of the order that chunks cover, merged
+    // where they overlap, hold at most 8 chunks each.
+    const size_t chunks = 50000 / 512 + 1;
+    std::vector<size_t> first(chunks, order.size()), last(chunks, 0);
+    for (size_t i = 0; i < order.size(); i++) {
+        size_t chunk = order[i] / 512;
+        first[chunk] = std::min(first[chunk], i);
+        last[chunk] = std::max(last[chunk], i);
+    }
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t chunk = 0; chunk < chunks; chunk++)
+        if (first[chunk] < order.size()) spans.push_back({first[chunk], last[chunk]});
+    std::sort(spans.begin(), spans.end());
+    size_t windowCount = 0, chunksInWindow = 0, windowEnd = 0;
+    for (size_t i = 0; i < spans.size(); i++) {
+        if (i == 0 || spans[i].first > windowEnd) {
+            windowCount++;
+            chunksInWindow = 0;
+        }
+        windowEnd = std::max(windowEnd, spans[i].second);
+        EXPECT_LE(++chunksInWindow, 8u) << "window " << windowCount;
+    }
+    EXPECT_GE(windowCount, spans.size() / 8);
+    // The chunks are not read in their files' order, nor the records of a window.
+    EXPECT_NE(order[0] / 512, 0u);
+    EXPECT_FALSE(std::is_sorted(order.begin(), order.begin() + 4096));
+
+    std::vector<uint32_t> whole = training, shuffled = training;
+    shuffleEpochOrder(whole, 50000, RecordWindows{}, 9);
+    shuffleRecordNumbers(shuffled, 9);
+    EXPECT_TRUE(whole == shuffled);
+}
+
 // Updates keep every weight inside what the quantised net holds, and decay the weights but not
 // the biases.
 TEST(AdamW, ClipsToTheNetsLimitsAndDecaysOnlyWeights) {
@@ -406,8 +477,21 @@ TEST(TrainerProgram, ResumedRunEndsAsTheUninterruptedOne) {
     EXPECT_TRUE(straight == fileBytes(folder + "straight/epoch-2.nnue"));
     EXPECT_EQ(fileBytes(folder + "straight/best.nnue").size(), NNUE_FILE_BYTES);
     EXPECT_FALSE(straight == fileBytes(folder + "straight/epoch-1.nnue"));
+    // Records beyond the memory given (30000 of them, 1 MB) are read in windows, and a resumed
+    // run replays the windowed epochs too.
+    std::filesystem::create_directories(folder + "more");
+    std::vector<TrainingRecord> more = randomGameRecords(0xbeef, 30000);
+    file = std::fopen((folder + "more/games.bin").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writeTrainingRecords(file, more.data(), more.size()));
+    std::fclose(file);
+    const std::string windowed = folder + "more --epochs 2 --batch 1024 --threads 2 --warmup 5 --memory 1 ";
+    ASSERT_EQ(0, runTrainer(windowed + "--output " + folder + "windowed"));
+    ASSERT_EQ(0, runTrainer(windowed + "--output " + folder + "windowed-resumed --resume " + folder +
+                            "windowed/epoch-1.checkpoint"));
+    EXPECT_TRUE(fileBytes(folder + "windowed/final.nnue") == fileBytes(folder + "windowed-resumed/final.nnue"));
 
-    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--batch 262145", "--frobnicate 1", "/nonexistent/data"})
+    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--batch 262145", "--memory 0", "--frobnicate 1", "/nonexistent/data"})
         EXPECT_NE(0, runTrainer(folder + "data " + bad + " --output " + folder + "bad 2> /dev/null")) << bad;
     std::filesystem::remove_all(folder);
 }

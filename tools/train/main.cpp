@@ -4,7 +4,8 @@
 //   morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]
 //                 [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N]
 //                 [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
-//                 [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--resume CHECKPOINT]
+//                 [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--memory MB]
+//                 [--resume CHECKPOINT]
 //
 // DATA are record files, or folders whose .bin files are record files (the generator's output). The target of a position is
 // lambda x result + (1 - lambda) x expectedResult(K, score), both for the side to move, and the
@@ -26,6 +27,12 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "eval/nnue/net_kernels.h"
 #include "platform/clock.h"
 #include "train/checkpoint.h"
@@ -45,6 +52,7 @@ struct Options {
     double validationFraction = 0.05;
     uint64_t limit = 0;
     uint64_t seed = 1;
+    uint64_t memoryBytes = 0;  // what the records may take; 0: the machine's memory
     bool scaleGiven = false;
     TrainingSettings settings;
 };
@@ -57,7 +65,7 @@ const char* const Usage =
     "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
     "         [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
     "         [--gamma G] [--weight-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
-    "         [--seed S] [--mirror 0|1] [--resume CHECKPOINT]\n";
+    "         [--seed S] [--mirror 0|1] [--memory MB] [--resume CHECKPOINT]\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "morvane-train: %s\n", message.c_str());
@@ -108,6 +116,7 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--limit")) options.limit = static_cast<uint64_t>(number(0, 4e9));
         else if (!std::strcmp(arg, "--seed")) options.seed = static_cast<uint64_t>(number(0, 1e18));
         else if (!std::strcmp(arg, "--mirror")) s.mirror = number(0, 1) != 0;
+        else if (!std::strcmp(arg, "--memory")) options.memoryBytes = static_cast<uint64_t>(number(1, 1 << 30)) << 20;
         else if (!std::strcmp(arg, "--schedule")) {
             if (!std::strcmp(value, "cosine")) s.schedule.kind = SCHEDULE_COSINE;
             else if (!std::strcmp(value, "step")) s.schedule.kind = SCHEDULE_STEP;
@@ -126,6 +135,18 @@ RecordCollection openOrFail(const std::vector<std::string>& paths) {
     if (!openRecordFiles(paths, records, error)) fail(error);
     if (records.total >= (uint64_t(1) << 32)) fail("more than 2^32 records; train on fewer at a time");
     return records;
+}
+
+// The machine's memory in bytes, 0 when the system does not tell.
+uint64_t physicalMemoryBytes() {
+#if defined(_WIN32)
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? static_cast<uint64_t>(status.ullTotalPhys) : 0;
+#else
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+#endif
 }
 
 std::string clockText(double seconds) {
@@ -203,6 +224,12 @@ int main(int argc, char** argv) {
         std::printf("logistic scale K %.4f, given\n", settings.blend.scale);
     }
     shuffleRecordNumbers(training, options.seed);
+    const uint64_t memory = options.memoryBytes ? options.memoryBytes : physicalMemoryBytes();
+    const RecordWindows windows = planRecordWindows(used, memory);
+    if (windows.chunkRecords)
+        std::printf("records beyond the memory (%" PRIu64 " MB): each epoch reads them in windows of %" PRIu64
+                    " chunks of %" PRIu64 " neighbours\n",
+                    memory >> 20, windows.windowChunks, windows.chunkRecords);
 
     std::error_code code;
     std::filesystem::create_directories(options.output, code);
@@ -218,7 +245,7 @@ int main(int argc, char** argv) {
         std::string error;
         if (!loadCheckpoint(state, options.resume.c_str(), error)) fail(error);
         // Each epoch's order is the previous one shuffled again, so a resumed run replays them.
-        for (int e = 1; e <= state.epochsDone; e++) shuffleRecordNumbers(training, epochSeed(options.seed, e));
+        for (int e = 1; e <= state.epochsDone; e++) shuffleEpochOrder(training, used, windows, epochSeed(options.seed, e));
         std::printf("resumed from %s after epoch %d\n", options.resume.c_str(), state.epochsDone);
     }
 
@@ -235,7 +262,7 @@ int main(int argc, char** argv) {
     double secondsTraining = 0;
     int epochsRun = 0;
     for (int epoch = state.epochsDone + 1; epoch <= options.epochs; epoch++) {
-        shuffleRecordNumbers(training, epochSeed(options.seed, epoch));
+        shuffleEpochOrder(training, used, windows, epochSeed(options.seed, epoch));
         uint64_t start = tickCount();
         EpochProgress progress{epoch, training.size(), start, start};
         LossReport trained = trainEpoch(state, records, training, settings, std::ref(progress));
