@@ -10,7 +10,6 @@
 #include "search/driver.h"
 #include "search/node_steps.h"
 #include "search/openings.h"
-#include "search/pool.h"
 #include "search/tt.h"
 #include "tablebases/tablebases.h"
 
