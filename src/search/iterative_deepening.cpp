@@ -135,6 +135,7 @@ void reportRecordedLine(const SearchThread* thread, const Board& root, int line)
 
 int iterativeDeepening(SearchThread* thread) {
     thread->values = &searchValuesInForce(*thread->settings);
+    thread->netRules = thread->settings->useNNUE;
     if (thread->settings->useNNUE) startNetLine(*thread);
     thread->depth = 1;
     for (;;) {

@@ -25,6 +25,14 @@ constexpr int QuietMoveLimit[2][9] = {
 };
 
 constexpr int PRUNING_DEPTH = 8;
+
+// The net's rules for the table move's extensions: the margins below the singular bound that earn a
+// second and a third ply, and the most such extensions on one line.
+constexpr int DOUBLE_EXTENSION_MARGIN = 20;
+constexpr int TRIPLE_EXTENSION_MARGIN = 90;
+constexpr int LINE_DOUBLE_EXTENSION_LIMIT = 6;
+constexpr int NET_SINGULAR_DEPTH = 6;
+constexpr int IIR_DEPTH = 4;
 constexpr int CURRMOVE_REPORT_MS = 2500;
 
 // What the steps before the move loop learn about a node and hand on to it.
@@ -33,6 +41,8 @@ struct Node {
     int depth;        // never below 0
     int height;
     bool pvNode, inCheck, root;
+    bool cutNode;  // read by the net's rules only, as is ttPv
+    bool ttPv;     // in a principal variation now or when the table's entry was written
     int eval, improving;
     bool ttHit;
     Move ttMove;
@@ -99,7 +109,7 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
     int reduction = values[NULL_MOVE_BASE_REDUCTION] + d / values[NULL_MOVE_DEPTH_DIVISOR] +
                     std::min(3, (node.eval - node.beta) / values[NULL_MOVE_EVAL_DIVISOR]);
     apply(*thread, thread->board, MOVE_NULL, node.height);
-    int value = -search(thread, childPV, -node.beta, -node.beta + 1, d - reduction, node.height + 1);
+    int value = -search(thread, childPV, -node.beta, -node.beta + 1, d - reduction, node.height + 1, !node.cutNode);
     unapply(*thread, thread->board, MOVE_NULL, node.height);
     return value >= node.beta;
 }
@@ -117,20 +127,24 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
     initNoisyMoveSelector(selector, thread, rBeta - node.eval);
     for (Move move; (move = selectNextMove(selector, board, 0)) != MOVE_NONE;) {
         if (!apply(*thread, board, move, node.height)) continue;
-        int value = -search(thread, childPV, -rBeta, -rBeta + 1, node.depth - 4, node.height + 1);
+        int value = -search(thread, childPV, -rBeta, -rBeta + 1, node.depth - 4, node.height + 1, !node.cutNode);
         unapply(*thread, board, move, node.height);
         if (value >= rBeta) return {true, value};
     }
     return {false, 0};
 }
 
-// Entered and left with the table move made at node.height: true when no other move comes close
-// to its stored score on a half-depth search.
-[[gnu::noinline]] bool tableMoveIsSingular(SearchThread* thread, const Node& node) {
+// The bound below the table move's stored score that no other move may reach for it to be singular.
+int singularBeta(const SearchThread* thread, const Node& node) {
+    return std::max(node.ttValue - node.depth * thread->values->value[SINGULAR_MARGIN] / 100, -MATE);
+}
+
+// Entered and left with the table move made at node.height: the best score of the other moves on a
+// half-depth zero-window search at rBeta, ending at the first above it (a sample of the moves).
+[[gnu::noinline]] int otherMovesBest(SearchThread* thread, const Node& node, int rBeta) {
     Board& board = thread->board;
     const Move ttMove = node.ttMove;
     const int height = node.height;
-    int rBeta = std::max(node.ttValue - node.depth * thread->values->value[SINGULAR_MARGIN] / 100, -MATE);
 
     unapply(*thread, board, ttMove, height);
 
@@ -138,12 +152,13 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
     initMoveSelector(selector, thread, ttMove, height);
     selector.stage = STAGE_GENERATE_NOISY;  // the table move is neither first nor handed out later
     PVLine localPV;
-    int value = -MATE, quiets = 0, noisies = 0, skip = 0;
+    int best = -MATE, quiets = 0, noisies = 0, skip = 0;
     for (Move move; (move = selectNextMove(selector, board, skip)) != MOVE_NONE;) {
         bool quiet = moveIsQuiet(board, move);
         if (!apply(*thread, board, move, height)) continue;
-        value = -search(thread, &localPV, -rBeta - 1, -rBeta, node.depth / 2 - 1, height + 1);
+        int value = -search(thread, &localPV, -rBeta - 1, -rBeta, node.depth / 2 - 1, height + 1, true);
         unapply(*thread, board, move, height);
+        best = std::max(best, value);
         if (value > rBeta) break;
         quiets += quiet;
         noisies += !quiet;
@@ -153,7 +168,7 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
 
     // It was legal a moment ago, so it is made again without the test.
     applyForSearch(*thread, board, ttMove, height);
-    return value <= rBeta;
+    return best;
 }
 
 // Outside the moves the go command listed, the first move of an earlier MultiPV line, or, at a
@@ -186,19 +201,52 @@ int lateMoveReduction(const SearchThread* thread, const Node& node, const MoveSe
     r += node.inCheck && thread->pieceStack[node.height] == KING;
     r -= selector.stage < STAGE_QUIET;
     r -= std::clamp(historySum(h) / values.value[LMR_HISTORY_DIVISOR], -2, 2);
+    if (thread->netRules) r -= node.ttPv && !node.pvNode;
     r = std::max(r, 1);
     return r >= d ? d - 1 : r;
 }
 
-int extension(SearchThread* thread, const Node& node, Move move, bool quiet, int quietsSeen,
-              const HistoryReadings& h) {
-    if (node.root) return 0;
-    if (node.inCheck) return 1;
+// The plies a move's search gains or loses; a multi-cut (another move also beats beta) ends the
+// node with `value`.
+struct Extension {
+    int plies;
+    bool multiCut;
+    int value;
+};
+
+// The net's rules for the table move: one ply when it is singular, two or three when no other move
+// comes near it (a bounded number on one line), a multi-cut when another move beats beta too,
+// and a ply less when it is not singular but its score beats beta anyway or the node should cut.
+Extension netTableMoveExtension(SearchThread* thread, const Node& node, bool quiet) {
+    const int rBeta = singularBeta(thread, node);
+    const int best = otherMovesBest(thread, node, rBeta);
+    if (best <= rBeta) {
+        const bool mayDouble = !node.pvNode && thread->lineDoubleExtensions[node.height] < LINE_DOUBLE_EXTENSION_LIMIT;
+        if (mayDouble && quiet && best < rBeta - TRIPLE_EXTENSION_MARGIN) return {3, false, 0};
+        if (mayDouble && best < rBeta - DOUBLE_EXTENSION_MARGIN) return {2, false, 0};
+        return {1, false, 0};
+    }
+    if (rBeta >= node.beta) return {0, true, rBeta};
+    if (node.ttValue >= node.beta || node.cutNode) return {-1, false, 0};
+    return {0, false, 0};
+}
+
+Extension extension(SearchThread* thread, const Node& node, Move move, bool quiet, int quietsSeen,
+                    const HistoryReadings& h) {
+    if (node.root) return {0, false, 0};
+    if (node.inCheck) return {1, false, 0};
     const int limit = thread->values->value[HISTORY_EXTENSION_LIMIT];
-    if (quiet && quietsSeen <= 4 && h.cmHist >= limit && h.fuHist >= limit) return 1;
-    if (node.depth > 7 && move == node.ttMove && node.ttDepth >= node.depth - 2 && (node.ttBound & BOUND_LOWER))
-        return tableMoveIsSingular(thread, node);
-    return 0;
+    if (quiet && quietsSeen <= 4 && h.cmHist >= limit && h.fuHist >= limit) return {1, false, 0};
+    if (move != node.ttMove || !(node.ttBound & BOUND_LOWER)) return {0, false, 0};
+    if (thread->netRules) {
+        if (node.depth >= NET_SINGULAR_DEPTH && node.ttDepth >= node.depth - 3 &&
+            std::abs(node.ttValue) < MATE_LIMIT - MAX_PLY)
+            return netTableMoveExtension(thread, node, quiet);
+        return {0, false, 0};
+    }
+    if (node.depth > 7 && node.ttDepth >= node.depth - 2)
+        return {otherMovesBest(thread, node, singularBeta(thread, node)) <= singularBeta(thread, node), false, 0};
+    return {0, false, 0};
 }
 
 int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
@@ -250,20 +298,27 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
         if (node.root) reportCurrentMove(thread, move, d, played);
 
         int reduction = node.depth > 2 && quiet && played > 1 ? lateMoveReduction(thread, node, selector, h, played) : 1;
-        int newDepth = d + extension(thread, node, move, quiet, quietsSeen, h);
+        const Extension ext = extension(thread, node, move, quiet, quietsSeen, h);
+        if (ext.multiCut) {
+            unapply(*thread, board, move, height);
+            return ext.value;
+        }
+        int newDepth = d + ext.plies;
+        thread->lineDoubleExtensions[height + 1] = thread->lineDoubleExtensions[height] + (ext.plies >= 2);
 
         // Zero-window searches first (reduced, then full depth); a full window only for a PV line.
         int value = 0;
         if (reduction > 1) {
-            value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - reduction, height + 1);
-            if (value > alpha) value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - 1, height + 1);
+            value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - reduction, height + 1, true);
+            if (value > alpha) value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - 1, height + 1, !node.cutNode);
         } else if (!(node.pvNode && played == 1)) {
-            value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - 1, height + 1);
+            value = -search(thread, childPV, -alpha - 1, -alpha, newDepth - 1, height + 1, !node.cutNode);
         }
         if (node.pvNode && (played == 1 || value > alpha))
-            value = -search(thread, childPV, -beta, -alpha, newDepth - 1, height + 1);
+            value = -search(thread, childPV, -beta, -alpha, newDepth - 1, height + 1, false);
 
         unapply(*thread, board, move, height);
+        thread->lineDoubleExtensions[height + 1] = thread->lineDoubleExtensions[height];
 
         if (value > best) {
             best = value;
@@ -284,13 +339,13 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
     if (node.root && thread->pvIndex > 0) return best;
 
     int bound = best >= beta ? BOUND_LOWER : best > node.alpha ? BOUND_EXACT : BOUND_UPPER;
-    storeTTEntry(board.key, bestMove, valueToTT(best, height), node.eval, d, bound);
+    storeTTEntry(board.key, bestMove, valueToTT(best, height), node.eval, d, bound, node.ttPv);
     return best;
 }
 
 }  // namespace
 
-int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int height) {
+int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int height, bool cutNode) {
     Board& board = thread->board;
     const bool inCheck = board.checkers != 0;
     if (depth <= 0 && !inCheck) return qsearch(thread, pv, alpha, beta, height);
@@ -303,10 +358,13 @@ int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int
     node.pvNode = alpha != beta - 1;
     node.inCheck = inCheck;
     node.root = height == 0;
-    const int d = node.depth;
+    node.cutNode = cutNode;
+    int d = node.depth;
 
     pv->length = 0;
     thread->seldepth = node.root ? 0 : std::max(thread->seldepth, height);
+    if (node.root) thread->lineDoubleExtensions[0] = 0;
+    thread->lineDoubleExtensions[height + 1] = thread->lineDoubleExtensions[height];
     countNodeAndTestAbort(thread);
 
     if (!node.root) {
@@ -332,9 +390,14 @@ int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int
             return node.ttValue;
         node.ttMove = entry.move;
     }
+    node.ttPv = node.pvNode || (node.ttHit && entry.wasPv);
 
     NodeResult tablebase = probeTablebase(thread, node);
     if (tablebase.done) return tablebase.value;
+
+    // The net's rules search a node without a table move a ply shallower where it matters most.
+    if (thread->netRules && d >= IIR_DEPTH && node.ttMove == MOVE_NONE && (node.pvNode || cutNode))
+        node.depth = --d;
 
     const int eval = nodeStaticEval(thread, height, node.ttHit ? entry.eval : VALUE_NONE);
     node.eval = eval;

@@ -88,6 +88,7 @@ struct SearchThread {
     const EngineSettings* settings;  // the option values of this search, shared and read-only
     SearchInfo* info;
     const SearchValues* values;  // the settings' set of the evaluator in use, chosen as each search starts
+    bool netRules;               // the net's rule set is in force, chosen with the values
     int pvIndex;
     int lineValues[256];
     Move lineBestMoves[256];
@@ -105,6 +106,8 @@ struct SearchThread {
     int evalSlots[STACK_SLOTS];
     Move moveSlots[STACK_SLOTS];
     int pieceSlots[STACK_SLOTS];
+    // The double and triple extensions on the line down to each height, bounded so the search ends.
+    int lineDoubleExtensions[STACK_SLOTS];
     UndoRecord undoStack[STACK_SLOTS];
     PawnKingTable pawnKingTable;
     Move killers[MAX_PLY + 1][2];

@@ -77,7 +77,7 @@ int hashfullTT() {
     return count / 3;
 }
 
-void storeTTEntry(uint64_t key, Move move, int value, int eval, int depth, int bound) {
+void storeTTEntry(uint64_t key, Move move, int value, int eval, int depth, int bound, bool wasPv) {
     TTBucket& bucket = bucketOf(key);
     uint16_t k16 = key16Of(key);
 
@@ -100,6 +100,9 @@ void storeTTEntry(uint64_t key, Move move, int value, int eval, int depth, int b
     storeField(candidate->value, static_cast<int16_t>(value));
     storeField(candidate->move, static_cast<uint16_t>(move));
     storeField(candidate->key16, k16);
+    const uint16_t bit = static_cast<uint16_t>(1u << (candidate - bucket.slots));
+    const uint16_t flags = loadField(bucket.wasPv);
+    storeField(bucket.wasPv, static_cast<uint16_t>(wasPv ? flags | bit : flags & ~bit));
 }
 
 bool probeTTEntry(uint64_t key, TTProbe& out) {
@@ -115,6 +118,7 @@ bool probeTTEntry(uint64_t key, TTProbe& out) {
         out.value = loadField(slot.value);
         out.eval = loadField(slot.eval);
         out.move = loadField(slot.move);
+        out.wasPv = (loadField(bucket.wasPv) >> (&slot - bucket.slots)) & 1;
         return true;
     }
     return false;

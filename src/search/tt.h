@@ -18,10 +18,11 @@ struct TTEntry {
     uint16_t key16;
 };
 
-// Three entries and two spare bytes: one bucket is one aligned 32-byte read.
+// Three entries and two bytes whose bits 0-2 tell, for each slot, that its position was in a
+// principal variation when it was written: one bucket is one aligned 32-byte read.
 struct alignas(32) TTBucket {
     TTEntry slots[3];
-    uint16_t spare;
+    uint16_t wasPv;
 };
 
 static_assert(sizeof(TTEntry) == 10, "entries are packed in 10 bytes");
@@ -43,6 +44,7 @@ struct TTProbe {
     int value;
     int eval;
     Move move;
+    bool wasPv;
 };
 
 // Replaces the table by a zeroed one of `megabytes` (sized down to a power-of-two number of
@@ -60,7 +62,7 @@ void updateTT();
 int hashfullTT();
 
 // `value` must already be relative to the node (valueToTT).
-void storeTTEntry(uint64_t key, Move move, int value, int eval, int depth, int bound);
+void storeTTEntry(uint64_t key, Move move, int value, int eval, int depth, int bound, bool wasPv = false);
 // True on a hit, with the slot's fields in `out`; a hit refreshes the slot's age.
 bool probeTTEntry(uint64_t key, TTProbe& out);
 // Starts loading the bucket of `key` into the cache, so that its probe a moment later need not

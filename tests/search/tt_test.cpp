@@ -78,6 +78,29 @@ TEST_F(TTTest, StoredFieldsComeBack) {
     EXPECT_FALSE(probeTTEntry(keyOf(6, 0xABCD), entry));
 }
 
+// Each slot of a bucket keeps its own "was in a principal variation" bit, set and cleared by the
+// writes of its own position only.
+TEST_F(TTTest, PrincipalVariationBitBelongsToItsSlot) {
+    const uint64_t a = keyOf(5, 0x1111), b = keyOf(5, 0x2222), c = keyOf(5, 0x3333);
+    storeTTEntry(a, MOVE_NONE, 10, 0, 4, BOUND_EXACT, true);
+    storeTTEntry(b, MOVE_NONE, 20, 0, 4, BOUND_LOWER, false);
+    storeTTEntry(c, MOVE_NONE, 30, 0, 4, BOUND_UPPER, true);
+    TTProbe probe;
+    const struct {
+        uint64_t key;
+        bool wasPv;
+    } expected[] = {{a, true}, {b, false}, {c, true}};
+    for (const auto& e : expected) {
+        ASSERT_TRUE(probeTTEntry(e.key, probe));
+        EXPECT_EQ(probe.wasPv, e.wasPv) << std::hex << e.key;
+    }
+    storeTTEntry(a, MOVE_NONE, 10, 0, 5, BOUND_EXACT, false);
+    ASSERT_TRUE(probeTTEntry(a, probe));
+    EXPECT_FALSE(probe.wasPv);
+    ASSERT_TRUE(probeTTEntry(c, probe));
+    EXPECT_TRUE(probe.wasPv);
+}
+
 TEST_F(TTTest, SamePositionRefusesOnlyMuchShallowerInexactResults) {
     struct Case {
         int depth;
