@@ -273,7 +273,8 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
             quietsSeen++;
         }
 
-        if (best >= -MATE_LIMIT) {
+        // The net's rules prune no move at the root: a quiet mate there is no later than depth 1.
+        if (best >= -MATE_LIMIT && !(node.root && thread->netRules)) {
             if (quiet && d <= PRUNING_DEPTH) {
                 int futility = node.eval + values[FUTILITY_MARGIN] * d;
                 if (futility <= alpha && historySum(h) < values[FUTILITY_HISTORY_LIMIT + improving]) skipQuiets = 1;

@@ -82,4 +82,18 @@ TEST(SearchRules, ManyPromotedPiecesKeepScoresInRange) {
     }
 }
 
+// With the net the root tries every move, so a quiet mate in one is found at depth 1; the
+// hand-written evaluation's search keeps its root pruning.
+TEST(SearchRules, NetSearchFindsAQuietMateInOneAtEveryDepth) {
+    const char* const fens[] = {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"};
+    for (const char* fen : fens)
+        for (int depth = 1; depth <= 3; depth++) {
+            SearchResult r = searchOnce(fen, "go depth " + std::to_string(depth));
+            ASSERT_TRUE(r.answered) << fen;
+            EXPECT_EQ(r.bestmove, "a1a8") << fen << " depth " << depth;
+            ASSERT_FALSE(r.infos.empty()) << fen;
+            EXPECT_TRUE(r.infos.back().mate) << fen << " depth " << depth;
+        }
+}
+
 }  // namespace
