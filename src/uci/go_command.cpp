@@ -95,13 +95,7 @@ bool answerIsReleased(const void* record) {
 // Adds the legal move written as `token` to the restricted root, once; any other word is named and
 // passed over.
 void addRootMove(Board& scratch, Token token, SearchLimits& limits) {
-    char text[6];
-    Move move = MOVE_NONE;
-    if (token.length >= 4 && token.length <= 5) {
-        std::memcpy(text, token.text, token.length);
-        text[token.length] = '\0';
-        move = legalMoveFromText(scratch, text);
-    }
+    Move move = legalMoveOfToken(scratch, token);
     if (move == MOVE_NONE) {
         answerWord("go searchmoves: ", token, " is not a legal move");
         return;

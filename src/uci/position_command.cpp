@@ -20,9 +20,9 @@ void boundHistory(Board& b) {
     b.historyLength -= drop;
 }
 
-// Plays the legal move whose text equals the token; returns false when none does.
-bool playMoveText(Board& b, const char* token) {
-    Move move = legalMoveFromText(b, token);
+// Plays the legal move written as the word; returns false when none is.
+bool playMoveWord(Board& b, Token word) {
+    Move move = legalMoveOfToken(b, word);
     if (move == MOVE_NONE) return false;
     boundHistory(b);
     UndoRecord undo;
@@ -34,14 +34,7 @@ bool playMoveText(Board& b, const char* token) {
 // position is the one before it, and the word is named.
 void playMoveList(Board& b, const char* cursor) {
     for (Token word = nextToken(cursor); word.length; word = nextToken(cursor)) {
-        char text[6];
-        bool played = false;
-        if (word.length >= 4 && word.length <= 5) {
-            std::memcpy(text, word.text, word.length);
-            text[word.length] = '\0';
-            played = playMoveText(b, text);
-        }
-        if (!played) {
+        if (!playMoveWord(b, word)) {
             answerWord("position moves ", word, " is not a legal move; the position is the one before it");
             return;
         }
