@@ -1,6 +1,8 @@
 // Bringing the line's accumulators up to date from the moves on the thread's stacks.
 #include "search/net_line.h"
 
+#include "eval/nnue/network.h"
+
 NetChange netChangeOf(Move move, int mover, int movedType, int captured) {
     NetChange change{};
     if (move == MOVE_NULL) return change;
@@ -30,20 +32,70 @@ NetChange netChangeOf(Move move, int mover, int movedType, int captured) {
 
 void startNetLine(SearchThread& thread) {
     refreshAccumulator(thread.netPlies[0].accumulator, thread.board);
-    thread.netPlies[0].computed = 1;
+    thread.netPlies[0].computed = NET_PLY_BOTH_HALVES;
+    if (NET.kingBuckets) clearNetRefreshCache(thread.netCache);
 }
+
+namespace {
+
+int perspectiveBit(int perspective) { return 1 << perspective; }
+
+// Whether the move below `height` moved `perspective`'s own king across a bucket or to the other
+// side of the board.
+bool moveNeedsRefresh(const SearchThread& thread, int height, int mover, int perspective) {
+    const Move move = thread.moveStack[height];
+    if (mover != perspective || move == MOVE_NULL || thread.pieceStack[height] != KING) return false;
+    const int from = fromSquare(move);
+    const int to = kindOf(move) == MOVE_CASTLE ? castleSquares(from, toSquare(move)).kingTo : toSquare(move);
+    return kingMoveNeedsRefresh(NET, perspective, from, to);
+}
+
+// One perspective's half at `height` in a net with king buckets: updated from the nearest ply
+// below that holds it, unless the perspective's king changed bucket or side on the way, when it
+// is computed through the thread's cache instead.
+void bringHalfUpToDate(SearchThread& thread, int height, int perspective, NetPerspective view) {
+    NetPly* plies = thread.netPlies;
+    const int side = thread.board.sideToMove;
+    int base = height;
+    while (!(plies[base].computed & perspectiveBit(perspective))) {
+        // Every ply flips the side to move, the null move too.
+        if (moveNeedsRefresh(thread, base - 1, side ^ ((height - base + 1) & 1), perspective)) {
+            refreshPerspective(plies[height].accumulator.values[perspective], thread.netCache, thread.board, perspective);
+            plies[height].computed |= perspectiveBit(perspective);
+            return;
+        }
+        base--;
+    }
+    for (int h = base; h < height; h++) {
+        const int mover = side ^ ((height - h) & 1);
+        NetChange change = netChangeOf(thread.moveStack[h], mover, thread.pieceStack[h], thread.undoStack[h].capturedPiece);
+        applyNetChange(plies[h + 1].accumulator.values[perspective], plies[h].accumulator.values[perspective], change,
+                       perspective, view);
+        plies[h + 1].computed |= perspectiveBit(perspective);
+    }
+}
+
+}  // namespace
 
 const NetAccumulator& lineAccumulator(SearchThread& thread, int height) {
     NetPly* plies = thread.netPlies;
+    const NetPerspective views[2] = {netPerspectiveOf(NET, thread.board, WHITE), netPerspectiveOf(NET, thread.board, BLACK)};
+    if (NET.kingBuckets) {
+        // Between the ply a half was last computed at and this one, the perspective reads the
+        // board as it does here, or its half is computed afresh.
+        for (int perspective = WHITE; perspective <= BLACK; perspective++)
+            bringHalfUpToDate(thread, height, perspective, views[perspective]);
+        return plies[height].accumulator;
+    }
     int base = height;
-    while (base > 0 && !plies[base].computed) base--;
+    while (base > 0 && plies[base].computed != NET_PLY_BOTH_HALVES) base--;
     for (int h = base; h < height; h++) {
         // Every ply flips the side to move, the null move too.
         int mover = thread.board.sideToMove ^ ((height - h) & 1);
         NetChange change = netChangeOf(thread.moveStack[h], mover, thread.pieceStack[h],
                                        thread.undoStack[h].capturedPiece);
-        applyNetChange(plies[h + 1].accumulator, plies[h].accumulator, change);
-        plies[h + 1].computed = 1;
+        applyNetChange(plies[h + 1].accumulator, plies[h].accumulator, change, views);
+        plies[h + 1].computed = NET_PLY_BOTH_HALVES;
     }
     return plies[height].accumulator;
 }

@@ -78,8 +78,10 @@ struct EngineSettings;
 // The network's accumulator of one ply of the search line.
 struct NetPly {
     NetAccumulator accumulator;
-    int32_t computed;  // it holds this ply's position; otherwise the move below it is not yet added
+    // The halves (bit 1 << perspective) that hold this ply's position; the others lack the moves below.
+    int32_t computed;
 };
+constexpr int32_t NET_PLY_BOTH_HALVES = 3;
 
 struct SearchThread {
     Board board;
@@ -123,6 +125,8 @@ struct SearchThread {
     // The network's accumulators of the current line by height; the root's is computed at the
     // search start, every other one from the line's move below it when first needed.
     NetPly netPlies[MAX_PLY + 2];
+    // The halves last computed for each king bucket, for a net with king buckets.
+    NetRefreshCache netCache;
 };
 
 // Makes `move` for the search, legal or not, with every stack of the thread kept. The child's

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "board/board.h"
@@ -37,6 +38,21 @@ inline std::vector<Board> randomGamePositions(const std::vector<const char*>& fe
         }
     }
     return positions;
+}
+
+// A seeded random net of `kingBuckets` king buckets whose rows differ from bucket to bucket, with
+// small weights as a trained net has them.
+inline std::unique_ptr<NetWeights> randomNet(int kingBuckets, uint64_t seed) {
+    auto net = std::make_unique<NetWeights>();
+    net->kingBuckets = kingBuckets;
+    TestRandom random{{seed}};
+    for (int row = 0; row < nnueInputRows(kingBuckets); row++)
+        for (int16_t& w : net->featureWeights[row]) w = static_cast<int16_t>(random.below(49) - 24);
+    for (int16_t& b : net->featureBias) b = static_cast<int16_t>(random.below(97));
+    for (auto& head : net->outputWeights)
+        for (int16_t& w : head) w = static_cast<int16_t>(random.below(201) - 100);
+    for (int32_t& b : net->outputBias) b = random.below(20001) - 10000;
+    return net;
 }
 
 // Sets the kernels the engine uses and puts the fastest back on leaving.

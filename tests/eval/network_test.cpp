@@ -24,16 +24,32 @@ const std::vector<const char*> StartFens = {
     "8/8/1p2k1p1/3p3p/1p1P1P1P/1P2PK2/8/8 w - - 3 54",
 };
 
+// The square each perspective's rows are read at, and the rows of its king's bucket: the board
+// turned for Black, and mirrored left to right while a bucketed perspective's king is on files e-h.
+int formulaSquare(const NetWeights& net, const Board& board, int perspective, int square) {
+    int flip = perspective == WHITE ? 0 : 56;
+    if (net.kingBuckets && fileOf(kingSquare(board, perspective)) >= 4) flip ^= 7;
+    return square ^ flip;
+}
+
+int formulaFirstRow(const NetWeights& net, const Board& board, int perspective) {
+    if (!net.kingBuckets) return 0;
+    const int king = formulaSquare(net, board, perspective, kingSquare(board, perspective));
+    return NNUE_INPUTS * nnueKingBucketLayout(net.kingBuckets)[rankOf(king) * 4 + fileOf(king)];
+}
+
 // The evaluation as the net's format defines it, in 64-bit arithmetic throughout.
 int64_t formulaEvaluation(const NetWeights& net, const Board& board) {
     int32_t acc[2][NNUE_HIDDEN];
     for (int p = WHITE; p <= BLACK; p++) {
+        const int firstRow = formulaFirstRow(net, board, p);
         for (int i = 0; i < NNUE_HIDDEN; i++) {
             int32_t sum = net.featureBias[i];
             for (int sq = 0; sq < 64; sq++) {
                 int piece = board.pieceAt[sq];
                 if (piece == EMPTY) continue;
-                sum += net.featureWeights[nnueFeature(p, pieceColour(piece), pieceType(piece), sq)][i];
+                const int row = (pieceColour(piece) == p ? 0 : 384) + pieceType(piece) * 64 + formulaSquare(net, board, p, sq);
+                sum += net.featureWeights[firstRow + row][i];
             }
             acc[p][i] = static_cast<int16_t>(sum);
         }
@@ -81,7 +97,7 @@ std::string colourFlippedFen(const Board& board) {
 }
 
 std::vector<unsigned char> imageOf(const NetWeights& net) {
-    std::vector<unsigned char> image(NNUE_FILE_BYTES);
+    std::vector<unsigned char> image(netFileBytes(net.kingBuckets));
     writeNet(net, image.data());
     return image;
 }
@@ -256,9 +272,10 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
     std::unique_ptr<NetWeights> tooHeavyInTheMiddle = std::make_unique<NetWeights>(*other);
     tooHeavyInTheMiddle->outputWeights[3][2 * NNUE_HIDDEN - 1] = NNUE_OUTPUT_WEIGHT_LIMIT + 1;
 
+    const std::string hidden = std::to_string(NNUE_HIDDEN);
     struct Case {
         std::string path;
-        const char* why;
+        std::string why;
     };
     const Case refused[] = {
         {testing::TempDir() + "morvane_no_such_net.nnue", "cannot be read"},
@@ -266,11 +283,11 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
         {writeTempFile("short.nnue", shortImage), "wrong size"},
         {writeTempFile("long.nnue", longImage), "wrong size"},
         {writeTempFile("magic.nnue", badMagic), "wrong header"},
-        {writeTempFile("shape.nnue", badShape), "wrong header"},
-        {writeTempFile("buckets.nnue", badBuckets), "wrong header"},
-        {writeTempFile("version1.nnue", versionOne), "wrong header"},
-        {writeTempFile("version1raised.nnue", versionOneRaised), "wrong header"},
-        {writeTempFile("version2.nnue", versionTwo), "wrong header"},
+        {writeTempFile("shape.nnue", badShape), "wrong header: hidden " + std::to_string(NNUE_HIDDEN ^ 1) + ", not " + hidden},
+        {writeTempFile("buckets.nnue", badBuckets), "wrong header: output buckets 9, not 8"},
+        {writeTempFile("version1.nnue", versionOne), "wrong header: version 1, not 3 or 4"},
+        {writeTempFile("version1raised.nnue", versionOneRaised), "wrong header: output buckets 181, not 8"},
+        {writeTempFile("version2.nnue", versionTwo), "wrong header: version 2, not 3 or 4"},
         {writeTempFile("checksum.nnue", badChecksum), "wrong checksum"},
         {writeTempFile("heavy.nnue", imageOf(*tooHeavy)), "output weight out of range"},
         {writeTempFile("light.nnue", imageOf(*tooLight)), "output weight out of range"},
@@ -279,7 +296,7 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
     for (const Case& c : refused) {
         const char* why = "";
         EXPECT_FALSE(loadNetFile(c.path.c_str(), &why)) << c.path;
-        EXPECT_STREQ(why, c.why) << c.path;
+        EXPECT_EQ(std::string(why), c.why) << c.path;
         EXPECT_TRUE(sameNet(NET, *builtIn)) << c.path;
     }
 
@@ -302,6 +319,93 @@ TEST(Network, FilesLoadOrAreRefusedWithTheCurrentNetKept) {
     EXPECT_EQ(evaluateWithNet(board), builtInScore);
     for (const Case& c : refused) std::remove(c.path.c_str());
     std::remove(goodPath.c_str());
+}
+
+// Nets with king buckets: each perspective reads the rows of its own king's bucket, with the board
+// mirrored while that king is on files e-h, on every path of the inner loops.
+TEST(Network, NetsWithKingBucketsEvaluateAsTheirFormulaSays) {
+    ensureNetwork();
+    const std::unique_ptr<NetWeights> saved = std::make_unique<NetWeights>(NET);
+    const std::vector<Board> positions = randomGamePositions(StartFens, 8, 160, 0x5eed04);
+    for (int kingBuckets : {4, 8}) {
+        NET = *randomNet(kingBuckets, 0xb0c4e7 + kingBuckets);
+        for (int path = NET_PATH_SCALAR; path < NET_PATH_COUNT; path++) {
+            if (!netPathAvailable(static_cast<NetPath>(path))) continue;
+            NetPathScope scope{static_cast<NetPath>(path)};
+            for (size_t i = 0; i < positions.size(); i += 5)
+                EXPECT_EQ(evaluateWithNet(positions[i]), formulaEvaluation(NET, positions[i]))
+                    << kingBuckets << " buckets, " << netPathName(static_cast<NetPath>(path)) << ", position " << i;
+        }
+        // Castling is no input, so a position and its mirror image evaluate alike.
+        for (const char* fen : {"r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10",
+                                "8/2P5/8/8/8/8/1k3p2/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1"}) {
+            Board board, mirror;
+            ASSERT_TRUE(boardFromFEN(board, fen, 0));
+            std::string text = fen;
+            std::string placement = text.substr(0, text.find(' ')), mirrored;
+            for (size_t start = 0; start <= placement.size();) {
+                size_t end = std::min(placement.find('/', start), placement.size());
+                std::string rank = placement.substr(start, end - start);
+                std::reverse(rank.begin(), rank.end());
+                mirrored += rank + (end < placement.size() ? "/" : "");
+                start = end + 1;
+            }
+            ASSERT_TRUE(boardFromFEN(mirror, (mirrored + text.substr(text.find(' '))).c_str(), 0)) << mirrored;
+            EXPECT_EQ(evaluateWithNet(board), evaluateWithNet(mirror)) << fen;
+        }
+    }
+    NET = *saved;
+}
+
+TEST(Network, NetsWithKingBucketsLoadAndUnknownCountsAreRefused) {
+    ensureNetwork();
+    const std::unique_ptr<NetWeights> builtIn = std::make_unique<NetWeights>(NET);
+    const std::unique_ptr<NetWeights> bucketed = randomNet(8, 0xb0c4e8);
+    const std::vector<unsigned char> good = imageOf(*bucketed);
+    ASSERT_EQ(good.size(), netFileBytes(8));
+    ASSERT_EQ(good[8], NNUE_BUCKETED_VERSION);
+    // Another count in the header, with the checksum made good again.
+    auto withBuckets = [&](uint32_t count) {
+        std::vector<unsigned char> image = good;
+        for (int i = 0; i < 4; i++) image[NNUE_HEADER_BYTES + i] = static_cast<unsigned char>(count >> (8 * i));
+        const size_t hashed = image.size() - 8;
+        const uint64_t hash = fnv1a64(image.data(), hashed);
+        for (int i = 0; i < 8; i++) image[hashed + i] = static_cast<unsigned char>(hash >> (8 * i));
+        return image;
+    };
+    std::vector<unsigned char> cut(good.begin(), good.end() - 100);
+    std::vector<unsigned char> headerOnly(good.begin(), good.begin() + NNUE_HEADER_BYTES + 2);
+    const std::pair<std::string, std::vector<unsigned char>> refused[] = {
+        {"wrong header: king buckets 5, not 4 or 8", withBuckets(5)},
+        {"wrong header: king buckets 0, not 4 or 8", withBuckets(0)},
+        {"wrong header: king buckets 4294967295, not 4 or 8", withBuckets(0xffffffffu)},
+        {"wrong size", withBuckets(4)},  // a 4-bucket header on the rows of 8
+        {"wrong size", cut},
+        {"wrong size", headerOnly},
+    };
+    for (const auto& [reason, image] : refused) {
+        const std::string path = writeTempFile("bucketed_refused.nnue", image);
+        const char* why = "";
+        EXPECT_FALSE(loadNetFile(path.c_str(), &why)) << reason;
+        EXPECT_EQ(std::string(why), reason);
+        EXPECT_TRUE(sameNet(NET, *builtIn)) << reason;
+        std::remove(path.c_str());
+    }
+
+    const std::string path = writeTempFile("bucketed.nnue", good);
+    const char* why = "";
+    ASSERT_TRUE(loadNetFile(path.c_str(), &why)) << why;
+    EXPECT_EQ(NET.kingBuckets, 8);
+    EXPECT_TRUE(sameNet(NET, *bucketed));
+    Board board;
+    ASSERT_TRUE(boardFromFEN(board, StartFens[1], 0));
+    EXPECT_EQ(evaluateWithNet(board), formulaEvaluation(*bucketed, board));
+    // Back to a net without buckets: its rows alone, read as before.
+    loadDefaultNet();
+    EXPECT_EQ(NET.kingBuckets, 0);
+    EXPECT_TRUE(sameNet(NET, *builtIn));
+    EXPECT_EQ(evaluateWithNet(board), formulaEvaluation(NET, board));
+    std::remove(path.c_str());
 }
 
 }  // namespace

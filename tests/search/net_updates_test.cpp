@@ -23,6 +23,7 @@
 #include "search/tt.h"
 #include "search_test_support.h"
 #include "support/test_random.h"
+#include "eval/net_test_support.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ const char* const Chess960Starts[] = {
 
 struct Coverage {
     int castles = 0, enPassants = 0, captures = 0, nullMoves = 0, remakes = 0;
+    int kingCrossings = 0;  // king moves to another bucket or side of a net with king buckets
     int promotions[6] = {};
 };
 
@@ -77,6 +79,10 @@ void noteCoverage(const Board& before, Move move, Coverage& coverage) {
     if (kindOf(move) == MOVE_ENPASSANT) coverage.enPassants++;
     if (kindOf(move) == MOVE_PROMOTION) coverage.promotions[promotedType(move)]++;
     if (kindOf(move) != MOVE_CASTLE && before.pieceAt[toSquare(move)] != EMPTY) coverage.captures++;
+    if (pieceType(before.pieceAt[fromSquare(move)]) == KING) {
+        const int to = kindOf(move) == MOVE_CASTLE ? castleSquares(fromSquare(move), toSquare(move)).kingTo : toSquare(move);
+        coverage.kingCrossings += kingMoveNeedsRefresh(NET, before.sideToMove, fromSquare(move), to);
+    }
 }
 
 void playRandomGame(SearchThread& thread, const char* fen, int chess960, TestRandom& random, Coverage& coverage) {
@@ -146,6 +152,35 @@ TEST(NetUpdates, IncrementalAccumulatorsMatchFreshOnesInRandomGames) {
     EXPECT_GT(coverage.nullMoves, 0);
     EXPECT_GT(coverage.remakes, 0);
     for (int type = KNIGHT; type <= QUEEN; type++) EXPECT_GT(coverage.promotions[type], 0) << "promotions to " << type;
+}
+
+// The same with nets of king buckets: a king that crosses into another bucket or to the other
+// side of the board has its perspective computed through the thread's cache, the other one
+// updated, on every path.
+TEST(NetUpdates, AccumulatorsOfNetsWithKingBucketsMatchFreshOnesInRandomGames) {
+    static const NetReadStatus status = initNetwork();
+    ASSERT_EQ(status, NET_OK);
+    const auto saved = std::make_unique<NetWeights>(NET);
+    TestSearch search;
+    TestRandom random{{0x17c4e6}};
+    for (int kingBuckets : {4, 8}) {
+        NET = *randomNet(kingBuckets, 0x5eed10 + kingBuckets);
+        for (NetPath path : {NET_PATH_SCALAR, fastestNetPath()}) {
+            NetPathScope scope{path};
+            Coverage coverage;
+            for (int g = 0; g < GAMES_PER_START / 2 + 1; g++) {
+                for (const char* fen : StandardStarts) playRandomGame(*search.thread, fen, 0, random, coverage);
+                for (const char* fen : Chess960Starts) playRandomGame(*search.thread, fen, 1, random, coverage);
+                if (HasFatalFailure()) {
+                    NET = *saved;
+                    return;
+                }
+            }
+            EXPECT_GT(coverage.kingCrossings, 50) << kingBuckets << " buckets";
+            EXPECT_GT(coverage.castles, 0);
+        }
+    }
+    NET = *saved;
 }
 
 struct NetSearchTest : testing::Test {

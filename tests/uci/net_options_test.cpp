@@ -156,7 +156,7 @@ TEST(NetOptions, EvalFileLoadsANetOrKeepsTheCurrentOne) {
     EXPECT_EQ(depthOneScore(engine), loaded);
     EXPECT_EQ(optionReply(engine, "setoption name EvalFile value " + versionOnePath),
               std::vector<std::string>{"info string could not load the net " + versionOnePath +
-                                       " (wrong header), keeping the current net"});
+                                       " (wrong header: version 1, not 3 or 4), keeping the current net"});
     EXPECT_EQ(depthOneScore(engine), loaded);
 
     EXPECT_EQ(optionReply(engine, "setoption name EvalFile value <empty>"),

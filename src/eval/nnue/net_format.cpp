@@ -1,6 +1,7 @@
 // Reading and writing the network's file, byte by byte so that the layout is the same everywhere.
 #include "eval/nnue/net_format.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,16 +35,28 @@ bool outputWeightsFit(const unsigned char* p) {
     return true;
 }
 
-constexpr uint32_t HeaderWords[NNUE_HEADER_WORDS] = {NNUE_VERSION, NNUE_INPUTS, NNUE_HIDDEN, NNUE_OUTPUT_BUCKETS,
-                                                     NNUE_QA,      NNUE_QB,     NNUE_SCALE};
+// The header words after the version that every version this program reads shares.
+constexpr uint32_t ShapeWords[NNUE_HEADER_WORDS - 1] = {NNUE_INPUTS, NNUE_HIDDEN, NNUE_OUTPUT_BUCKETS,
+                                                        NNUE_QA,     NNUE_QB,     NNUE_SCALE};
+constexpr const char* ShapeWordNames[NNUE_HEADER_WORDS - 1] = {"inputs", "hidden", "output buckets",
+                                                               "QA",     "QB",     "scale"};
 
-// Magic and shape of a file of at least NNUE_HEADER_BYTES, checked before the length so that a net
-// of another version or shape is told apart from a cut or padded one.
-bool headerMatches(const unsigned char* bytes) {
-    if (std::memcmp(bytes, NNUE_MAGIC, 8) != 0) return false;
-    for (size_t i = 0; i < NNUE_HEADER_WORDS; i++)
-        if (readWord(bytes + 8 + 4 * i) != HeaderWords[i]) return false;
-    return true;
+uint32_t headerWord(const unsigned char* bytes, size_t i) { return readWord(bytes + 8 + 4 * i); }
+
+bool knownKingBuckets(uint32_t kingBuckets) { return kingBuckets <= NNUE_MAX_KING_BUCKETS && nnueKingBucketLayout(int(kingBuckets)); }
+
+// The king buckets of a file whose magic, version and shape this program reads, or -1. Checked
+// before the length so that a net of another version or shape is told apart from a cut or
+// padded one.
+int readableKingBuckets(const unsigned char* bytes, size_t length) {
+    if (length < NNUE_HEADER_BYTES || std::memcmp(bytes, NNUE_MAGIC, 8) != 0) return -1;
+    for (size_t i = 1; i < NNUE_HEADER_WORDS; i++)
+        if (headerWord(bytes, i) != ShapeWords[i - 1]) return -1;
+    const uint32_t version = headerWord(bytes, 0);
+    if (version == NNUE_VERSION) return 0;
+    if (version != NNUE_BUCKETED_VERSION || length < netHeaderBytes(1)) return -1;
+    const uint32_t kingBuckets = headerWord(bytes, NNUE_HEADER_WORDS);
+    return knownKingBuckets(kingBuckets) ? int(kingBuckets) : -1;
 }
 
 }  // namespace
@@ -59,22 +72,52 @@ uint64_t fnv1a64(const unsigned char* bytes, size_t length) {
 
 NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out) {
     if (length < NNUE_HEADER_BYTES) return NET_WRONG_SIZE;
-    if (!headerMatches(bytes)) return NET_WRONG_HEADER;
-    if (length != NNUE_FILE_BYTES) return NET_WRONG_SIZE;
-    const size_t hashed = NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES;
+    const int kingBuckets = readableKingBuckets(bytes, length);
+    if (kingBuckets < 0) return length < netHeaderBytes(1) && headerWord(bytes, 0) == NNUE_BUCKETED_VERSION ? NET_WRONG_SIZE : NET_WRONG_HEADER;
+    if (length != netFileBytes(kingBuckets)) return NET_WRONG_SIZE;
+    const size_t hashed = netHeaderBytes(kingBuckets) + netPayloadBytes(kingBuckets);
     uint64_t stored = 0;
     for (int i = 7; i >= 0; i--) stored = stored << 8 | bytes[hashed + i];
     if (stored != fnv1a64(bytes, hashed)) return NET_WRONG_CHECKSUM;
-    if (!outputWeightsFit(bytes + NNUE_OUTPUT_WEIGHTS_OFFSET)) return NET_WEIGHT_OUT_OF_RANGE;
+    const size_t outputWeightsAt = hashed - NNUE_OUTPUT_BUCKETS * (2 * 2 * NNUE_HIDDEN + 4);
+    if (!outputWeightsFit(bytes + outputWeightsAt)) return NET_WEIGHT_OUT_OF_RANGE;
 
-    readNetPayload(bytes + NNUE_HEADER_BYTES, out);
+    out.kingBuckets = kingBuckets;
+    readNetPayload(bytes + netHeaderBytes(kingBuckets), out);
     return NET_OK;
+}
+
+void describeNetHeader(const unsigned char* bytes, size_t length, char* out, size_t size) {
+    if (length < NNUE_HEADER_BYTES || std::memcmp(bytes, NNUE_MAGIC, 8) != 0) {
+        std::snprintf(out, size, "wrong header");
+        return;
+    }
+    const uint32_t version = headerWord(bytes, 0);
+    if (version != NNUE_VERSION && version != NNUE_BUCKETED_VERSION) {
+        std::snprintf(out, size, "wrong header: version %u, not %u or %u", version, NNUE_VERSION, NNUE_BUCKETED_VERSION);
+        return;
+    }
+    for (size_t i = 1; i < NNUE_HEADER_WORDS; i++) {
+        if (headerWord(bytes, i) != ShapeWords[i - 1]) {
+            std::snprintf(out, size, "wrong header: %s %u, not %u", ShapeWordNames[i - 1], headerWord(bytes, i),
+                          ShapeWords[i - 1]);
+            return;
+        }
+    }
+    if (version == NNUE_BUCKETED_VERSION && length >= netHeaderBytes(1) && !knownKingBuckets(headerWord(bytes, NNUE_HEADER_WORDS))) {
+        std::snprintf(out, size, "wrong header: king buckets %u, not 4 or 8", headerWord(bytes, NNUE_HEADER_WORDS));
+        return;
+    }
+    std::snprintf(out, size, "wrong header");
 }
 
 void readNetPayload(const unsigned char* payload, NetWeights& out) {
     const unsigned char* p = payload;
-    for (auto& row : out.featureWeights)
-        for (int16_t& w : row) w = readInt16(p);
+    const int rows = nnueInputRows(out.kingBuckets);
+    for (int row = 0; row < rows; row++)
+        for (int16_t& w : out.featureWeights[row]) w = readInt16(p);
+    for (int row = rows; row < NNUE_MAX_KING_BUCKETS * NNUE_INPUTS; row++)
+        for (int16_t& w : out.featureWeights[row]) w = 0;
     for (int16_t& b : out.featureBias) b = readInt16(p);
     for (auto& head : out.outputWeights)
         for (int16_t& w : head) w = readInt16(p);
@@ -86,10 +129,13 @@ void readNetPayload(const unsigned char* payload, NetWeights& out) {
 
 void writeNet(const NetWeights& net, unsigned char* out) {
     std::memcpy(out, NNUE_MAGIC, 8);
-    for (size_t i = 0; i < NNUE_HEADER_WORDS; i++) writeWord(out + 8 + 4 * i, HeaderWords[i]);
-    unsigned char* p = out + NNUE_HEADER_BYTES;
-    for (const auto& row : net.featureWeights)
-        for (int16_t w : row) writeInt16(p, w);
+    writeWord(out + 8, net.kingBuckets ? NNUE_BUCKETED_VERSION : NNUE_VERSION);
+    for (size_t i = 1; i < NNUE_HEADER_WORDS; i++) writeWord(out + 8 + 4 * i, ShapeWords[i - 1]);
+    if (net.kingBuckets) writeWord(out + NNUE_HEADER_BYTES, static_cast<uint32_t>(net.kingBuckets));
+    unsigned char* p = out + netHeaderBytes(net.kingBuckets);
+    const int rows = nnueInputRows(net.kingBuckets);
+    for (int row = 0; row < rows; row++)
+        for (int16_t w : net.featureWeights[row]) writeInt16(p, w);
     for (int16_t b : net.featureBias) writeInt16(p, b);
     for (const auto& head : net.outputWeights)
         for (int16_t w : head) writeInt16(p, w);
@@ -97,7 +143,7 @@ void writeNet(const NetWeights& net, unsigned char* out) {
         writeWord(p, static_cast<uint32_t>(b));
         p += 4;
     }
-    uint64_t hash = fnv1a64(out, NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES);
+    uint64_t hash = fnv1a64(out, netHeaderBytes(net.kingBuckets) + netPayloadBytes(net.kingBuckets));
     for (int i = 0; i < 8; i++) p[i] = static_cast<unsigned char>(hash >> (8 * i));
 }
 

@@ -47,8 +47,10 @@ constexpr int64_t NNUE_OUTPUT_PAIRS_IN_32_BITS =
 static_assert(NNUE_QA * NNUE_QA <= INT16_MAX && NNUE_OUTPUT_PAIRS_IN_32_BITS >= 1);
 
 constexpr char NNUE_MAGIC[8] = {'M', 'R', 'V', 'N', 'N', 'U', 'E', '1'};
-// Version 3: output weights times 512 (version 2 had 64, version 1 also one head only).
+// Version 3: output weights times 512 (version 2 had 64, version 1 also one head only), one set
+// of input rows. Version 4: the same with king buckets, their count an eighth header word.
 constexpr uint32_t NNUE_VERSION = 3;
+constexpr uint32_t NNUE_BUCKETED_VERSION = 4;
 
 // The output head of a board with `pieceCount` pieces, kings included: 2..5 pieces use head 0,
 // 6..9 head 1, .. 30..32 head 7. Every position has 2 to 32 pieces; fewer (only a damaged
@@ -56,27 +58,81 @@ constexpr uint32_t NNUE_VERSION = 3;
 constexpr int nnueOutputBucket(int pieceCount) { return (pieceCount - 2) / 4; }
 static_assert(nnueOutputBucket(2) == 0 && nnueOutputBucket(32) == NNUE_OUTPUT_BUCKETS - 1);
 
-// The input row of a piece seen from `perspective`: the board is flipped top to bottom for Black,
-// and the pieces of the perspective's own colour come first.
-constexpr int nnueFeature(int perspective, int colour, int type, int square) {
-    int relativeSquare = perspective == WHITE ? square : square ^ 56;
-    return (colour == perspective ? 0 : 384) + type * 64 + relativeSquare;
+// A net may split each perspective's inputs by the square of that perspective's own king into
+// king buckets, each with its own 768 rows; 0 buckets is the net of one set of rows. Seen from a
+// bucketed perspective the board is mirrored left to right while its king stands on files e-h, so
+// that the king is always on files a-d.
+constexpr int NNUE_MAX_KING_BUCKETS = 8;
+
+// The bucket of a king on each square of files a-d, from its own side (rank 1 first, four squares
+// a rank), for each king bucket count a net may have; nullptr for a count the program does not
+// know. Buckets are finest where the king spends most of the game.
+inline constexpr uint8_t NNUE_KING_BUCKETS_4[32] = {
+    0, 0, 1, 1,  2, 2, 2, 2,  3, 3, 3, 3,  3, 3, 3, 3,
+    3, 3, 3, 3,  3, 3, 3, 3,  3, 3, 3, 3,  3, 3, 3, 3,
+};
+inline constexpr uint8_t NNUE_KING_BUCKETS_8[32] = {
+    0, 1, 2, 3,  4, 4, 5, 5,  6, 6, 6, 6,  6, 6, 6, 6,
+    7, 7, 7, 7,  7, 7, 7, 7,  7, 7, 7, 7,  7, 7, 7, 7,
+};
+constexpr const uint8_t* nnueKingBucketLayout(int kingBuckets) {
+    return kingBuckets == 4 ? NNUE_KING_BUCKETS_4 : kingBuckets == 8 ? NNUE_KING_BUCKETS_8 : nullptr;
 }
+
+// How a perspective reads the board: the first input row of its king's bucket and the flip
+// applied to every square (top to bottom for Black, left to right while a bucketed perspective's
+// king is on files e-h). A move that changes either needs the perspective recomputed.
+struct NetPerspective {
+    int firstRow;
+    int squareFlip;
+};
+
+inline bool operator==(NetPerspective a, NetPerspective b) {
+    return a.firstRow == b.firstRow && a.squareFlip == b.squareFlip;
+}
+
+// `kingBuckets` must be 0 or a count with a layout.
+inline NetPerspective nnuePerspective(int kingBuckets, int perspective, int kingSquare) {
+    int flip = perspective == WHITE ? 0 : 56;
+    if (kingBuckets == 0) return {0, flip};
+    int king = kingSquare ^ flip;
+    if (king & 4) {
+        flip ^= 7;
+        king ^= 7;
+    }
+    return {NNUE_INPUTS * nnueKingBucketLayout(kingBuckets)[(king >> 3) * 4 + (king & 7)], flip};
+}
+
+// The input row of a piece seen from `perspective`: the pieces of the perspective's own colour
+// come first.
+constexpr int nnueInputRow(NetPerspective view, int perspective, int colour, int type, int square) {
+    return view.firstRow + (colour == perspective ? 0 : 384) + type * 64 + (square ^ view.squareFlip);
+}
+
+// The row in a net without king buckets.
+constexpr int nnueFeature(int perspective, int colour, int type, int square) {
+    return nnueInputRow({0, perspective == WHITE ? 0 : 56}, perspective, colour, type, square);
+}
+
+// The input rows of a net with `kingBuckets` buckets (0: one set).
+constexpr int nnueInputRows(int kingBuckets) { return NNUE_INPUTS * (kingBuckets ? kingBuckets : 1); }
 
 // The quantised weights in the order the file holds them.
 struct NetWeights {
-    alignas(64) int16_t featureWeights[NNUE_INPUTS][NNUE_HIDDEN];
+    // The first nnueInputRows(kingBuckets) rows are the net's; the rest stay zero.
+    alignas(64) int16_t featureWeights[NNUE_MAX_KING_BUCKETS * NNUE_INPUTS][NNUE_HIDDEN];
     alignas(64) int16_t featureBias[NNUE_HIDDEN];
     // One head a bucket. The first half weighs the side to move's accumulator, the second half
     // the other side's.
     alignas(64) int16_t outputWeights[NNUE_OUTPUT_BUCKETS][2 * NNUE_HIDDEN];
     int32_t outputBias[NNUE_OUTPUT_BUCKETS];
+    int32_t kingBuckets;  // 0, or a count nnueKingBucketLayout knows
 };
 
 // The file: magic, then seven little-endian 32-bit words (version, inputs, hidden, output buckets,
-// QA, QB, scale), the weights as above without padding (feature rows, feature bias, the output
-// weights head by head, the output biases head by head), then the FNV-1a 64-bit hash of every byte
-// before it.
+// QA, QB, scale) and for version 4 an eighth (king buckets), the weights as above without padding
+// (the net's feature rows, feature bias, the output weights head by head, the output biases head
+// by head), then the FNV-1a 64-bit hash of every byte before it. The sizes below are version 3's.
 constexpr size_t NNUE_HEADER_WORDS = 7;
 constexpr size_t NNUE_HEADER_BYTES = 8 + NNUE_HEADER_WORDS * 4;
 constexpr size_t NNUE_OUTPUT_WEIGHTS_OFFSET =
@@ -85,6 +141,14 @@ constexpr size_t NNUE_PAYLOAD_BYTES = 2 * (size_t(NNUE_INPUTS) * NNUE_HIDDEN + N
                                       NNUE_OUTPUT_BUCKETS * (2 * 2 * NNUE_HIDDEN + 4);
 constexpr size_t NNUE_FILE_BYTES = NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES + 8;
 
+// The same for a net of `kingBuckets` buckets (0: version 3).
+constexpr size_t netHeaderBytes(int kingBuckets) { return NNUE_HEADER_BYTES + (kingBuckets ? 4 : 0); }
+constexpr size_t netPayloadBytes(int kingBuckets) {
+    return NNUE_PAYLOAD_BYTES + 2 * size_t(nnueInputRows(kingBuckets) - NNUE_INPUTS) * NNUE_HIDDEN;
+}
+constexpr size_t netFileBytes(int kingBuckets) { return netHeaderBytes(kingBuckets) + netPayloadBytes(kingBuckets) + 8; }
+static_assert(netFileBytes(0) == NNUE_FILE_BYTES);
+
 enum NetReadStatus { NET_OK = 0, NET_WRONG_SIZE, NET_WRONG_HEADER, NET_WRONG_CHECKSUM, NET_WEIGHT_OUT_OF_RANGE };
 
 uint64_t fnv1a64(const unsigned char* bytes, size_t length);
@@ -92,9 +156,13 @@ uint64_t fnv1a64(const unsigned char* bytes, size_t length);
 // Reads a net from `length` bytes of file image into `out`; out is untouched unless NET_OK. A file
 // of another version or shape is NET_WRONG_HEADER whatever its length.
 NetReadStatus readNet(const unsigned char* bytes, size_t length, NetWeights& out);
-// Reads the weights as the file lays them out after its header (NNUE_PAYLOAD_BYTES), unchecked.
+// What a header refused by readNet holds that this program does not read, such as "wrong header:
+// hidden 768, not 512", into `out` (at most `size` bytes with its end).
+void describeNetHeader(const unsigned char* bytes, size_t length, char* out, size_t size);
+// Reads the weights as the file lays them out after its header (netPayloadBytes(out.kingBuckets)),
+// unchecked, for the bucket count already in `out`.
 void readNetPayload(const unsigned char* payload, NetWeights& out);
-// Writes the file image of `net` into `out` (NNUE_FILE_BYTES bytes).
+// Writes the file image of `net` into `out` (netFileBytes(net.kingBuckets) bytes).
 void writeNet(const NetWeights& net, unsigned char* out);
 // A short text for a status, for "info string" lines and tool messages.
 const char* netReadStatusText(NetReadStatus status);

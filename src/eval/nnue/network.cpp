@@ -34,10 +34,13 @@ bool loadNetFile(const char* path, const char** why) {
         return false;
     }
     NetReadStatus status = readNet(file.view, static_cast<size_t>(file.size), NET);
+    // Nets are loaded by the command thread alone, so one buffer holds the latest reason.
+    static char headerReason[96];
+    if (status == NET_WRONG_HEADER) describeNetHeader(file.view, static_cast<size_t>(file.size), headerReason, sizeof headerReason);
     bool unmapFailed = false, closeFailed = false;
     int unmapError = 0, closeError = 0;
     unmapWholeFile(&file, &unmapFailed, &unmapError, &closeFailed, &closeError);
-    *why = netReadStatusText(status);
+    *why = status == NET_WRONG_HEADER ? headerReason : netReadStatusText(status);
     NET_LOADED = NET_LOADED || status == NET_OK;
     return status == NET_OK;
 }
