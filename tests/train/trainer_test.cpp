@@ -51,6 +51,13 @@ std::string fileBytes(const std::string& path) {
     return bytes;
 }
 
+// Trains nets of `kingBuckets` king buckets for the length of a scope (parameter arrays made
+// inside it have their shape).
+struct KingBucketsScope {
+    explicit KingBucketsScope(int kingBuckets) { chooseKingBuckets(kingBuckets); }
+    ~KingBucketsScope() { chooseKingBuckets(0); }
+};
+
 std::vector<uint16_t> sorted(const uint16_t* features, int count) {
     std::vector<uint16_t> v(features, features + count);
     std::sort(v.begin(), v.end());
@@ -286,12 +293,12 @@ TEST(AdamW, ClipsToTheNetsLimitsAndDecaysOnlyWeights) {
     AdamWState state;
     AdamWSettings settings;
     settings.weightDecay = 0.5f;
-    const size_t featureWeight = 5, featureBias = FEATURE_BIAS_AT + 3, outputWeight = OUTPUT_WEIGHTS_AT + 7;
+    const size_t featureWeight = 5, featureBias = SHAPE.featureBiasAt + 3, outputWeight = SHAPE.outputWeightsAt + 7;
     for (size_t j : {featureWeight, featureBias, outputWeight}) {
         parameters.data()[j] = 1.0f;
         gradients.data()[j] = -1.0f;  // pushes upwards, as far as the rate allows
     }
-    adamwUpdate(parameters.data(), state, settings, adamwStep(settings, 1, 5.0f), 0, PARAMETER_COUNT, gradients.data(), 1.0f);
+    adamwUpdate(parameters.data(), state, settings, adamwStep(settings, 1, 5.0f), 0, SHAPE.parameterCount, gradients.data(), 1.0f);
     EXPECT_EQ(parameters.data()[featureWeight], FEATURE_LIMIT);
     EXPECT_EQ(parameters.data()[featureBias], FEATURE_LIMIT);
     EXPECT_EQ(parameters.data()[outputWeight], OUTPUT_LIMIT);
@@ -300,7 +307,7 @@ TEST(AdamW, ClipsToTheNetsLimitsAndDecaysOnlyWeights) {
     ParameterArray still;
     AdamWState fresh;
     parameters.data()[featureWeight] = parameters.data()[featureBias] = 1.0f;
-    adamwUpdate(parameters.data(), fresh, settings, adamwStep(settings, 1, 0.1f), 0, PARAMETER_COUNT, still.data(), 1.0f);
+    adamwUpdate(parameters.data(), fresh, settings, adamwStep(settings, 1, 0.1f), 0, SHAPE.parameterCount, still.data(), 1.0f);
     EXPECT_FLOAT_EQ(parameters.data()[featureWeight], 0.95f);
     EXPECT_FLOAT_EQ(parameters.data()[featureBias], 1.0f);
 }
@@ -330,7 +337,7 @@ TEST(Trainer, ThreadCountDoesNotChangeTheNet) {
             run.settings.batchSize = batch;
             run.settings.threads = threads;
             run.train(1);
-            EXPECT_EQ(0, std::memcmp(one.state.parameters.data(), run.state.parameters.data(), PARAMETER_COUNT * sizeof(float)))
+            EXPECT_EQ(0, std::memcmp(one.state.parameters.data(), run.state.parameters.data(), SHAPE.parameterCount * sizeof(float)))
                 << threads << " threads, batch " << batch;
             EXPECT_EQ(one.validationLoss(), run.validationLoss()) << threads << " threads, batch " << batch;
         }
@@ -345,7 +352,7 @@ TEST(Trainer, ThreadCountDoesNotChangeTheNet) {
 // 47,000; with output weights times 64, 7.9 and 50). A wrong input row,
 // perspective, scale or output head is off by hundreds. The positions run from the opening to
 // endings of a few pieces, so that the comparison covers most heads.
-TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
+void expectExportEvaluatesAsTheFloatModel() {
     SmallRun run(RecordCount / 2);
     run.train(Epochs);
     std::string path = ::testing::TempDir() + "morvane_train_test.nnue";
@@ -367,7 +374,7 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
         Board board;
         ASSERT_TRUE(sampleFromRecord(record, run.settings.blend, sample));
         ASSERT_TRUE(unpackTrainingRecord(record, board));
-        ASSERT_EQ(nnueOutputBucket(sample.featureCount), netOutputBucket(board));
+        ASSERT_EQ(nnueOutputBucket(sample.pieceCount), netOutputBucket(board));
         perBucket[netOutputBucket(board)]++;
         double model = forwardPass(run.state.parameters.data(), sample, hidden) * NNUE_SCALE;
         ASSERT_EQ(quantisedEvaluation(*net, sample), evaluateWithNet(board));
@@ -399,6 +406,51 @@ TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) {
     EXPECT_GE(std::count_if(perBucket, perBucket + NNUE_OUTPUT_BUCKETS, [](int n) { return n >= 20; }), 6);
 }
 
+TEST(Trainer, ExportedNetEvaluatesAsTheFloatModel) { expectExportEvaluatesAsTheFloatModel(); }
+
+// The same for a net with king buckets, whose factor is folded into every bucket at export.
+TEST(Trainer, ExportedNetWithKingBucketsEvaluatesAsTheFloatModel) {
+    KingBucketsScope scope{8};
+    expectExportEvaluatesAsTheFloatModel();
+    std::string path = ::testing::TempDir() + "morvane_train_bucketed.nnue";
+    SmallRun run;
+    ASSERT_TRUE(exportNetwork(run.state.parameters.data(), path.c_str()));
+    EXPECT_EQ(fileBytes(path).size(), netFileBytes(8));
+    std::remove(path.c_str());
+}
+
+// With king buckets each piece has two rows: the factor's (the input's row within a bucket) and its
+// bucket's own, after the factor, as the engine numbers it; both are the same for a position and
+// its mirror image, since each perspective sees its king on files a-d.
+TEST(TrainingSample, KingBucketsAddTheFactorsRowsAndIgnoreTheMirror) {
+    KingBucketsScope scope{8};
+    const char* fen = "r3k2r/ppq2ppp/2n5/3pP3/8/2N2N2/PPP2PPP/R2Q1RK1 b kq - 0 1";
+    const TrainingRecord record = recordOf(fen, 120, 2);
+    TrainingSample sample, mirrored;
+    ASSERT_TRUE(sampleFromRecord(record, {0.5f, 0.9f}, sample));
+    ASSERT_TRUE(sampleFromRecord(record, {0.5f, 0.9f}, mirrored, true));
+    Board board;
+    ASSERT_TRUE(boardFromFEN(board, fen, 0));
+    ASSERT_EQ(sample.pieceCount, popcount(occupiedSquares(board)));
+    ASSERT_EQ(sample.featureCount, 2 * sample.pieceCount);
+    for (int p = 0; p < 2; p++) {
+        const int perspective = p == 0 ? board.sideToMove : board.sideToMove ^ 1;
+        const NetPerspective view = nnuePerspective(8, perspective, kingSquare(board, perspective));
+        const uint16_t* rows = p == 0 ? sample.ours : sample.theirs;
+        std::vector<uint16_t> expected;
+        for (Bitboard pieces = occupiedSquares(board); pieces;) {
+            const int square = popLsb(pieces), piece = board.pieceAt[square];
+            const int row = nnueInputRow(view, perspective, pieceColour(piece), pieceType(piece), square);
+            expected.push_back(static_cast<uint16_t>(row - view.firstRow));
+            expected.push_back(static_cast<uint16_t>(NNUE_INPUTS + row));
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorted(rows, sample.featureCount), expected) << p;
+    }
+    EXPECT_EQ(sorted(mirrored.ours, mirrored.featureCount), sorted(sample.ours, sample.featureCount));
+    EXPECT_EQ(sorted(mirrored.theirs, mirrored.featureCount), sorted(sample.theirs, sample.featureCount));
+}
+
 TEST(Trainer, CheckpointsResumeExactly) {
     SmallRun run;
     run.train(1);
@@ -415,13 +467,13 @@ TEST(Trainer, CheckpointsResumeExactly) {
     for (auto [a, b] : {std::pair{loaded.parameters.data(), run.state.parameters.data()},
                         {loaded.optimiser.firstMoment.data(), run.state.optimiser.firstMoment.data()},
                         {loaded.optimiser.secondMoment.data(), run.state.optimiser.secondMoment.data()}})
-        EXPECT_EQ(0, std::memcmp(a, b, PARAMETER_COUNT * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(a, b, SHAPE.parameterCount * sizeof(float)));
 
     // A checkpoint of the trainer before output heads (version 2, one head: 7 x 513 parameters
     // fewer) is refused by its version and length.
     std::string bytes = fileBytes(path);
-    const size_t oneHeadParameters = PARAMETER_COUNT - (NNUE_OUTPUT_BUCKETS - 1) * (OUTPUT_HEAD_WEIGHTS + 1);
-    std::string older = bytes.substr(0, bytes.size() - 3 * 4 * (PARAMETER_COUNT - oneHeadParameters));
+    const size_t oneHeadParameters = SHAPE.parameterCount - (NNUE_OUTPUT_BUCKETS - 1) * (OUTPUT_HEAD_WEIGHTS + 1);
+    std::string older = bytes.substr(0, bytes.size() - 3 * 4 * (SHAPE.parameterCount - oneHeadParameters));
     older[8] = 2;
     std::string olderPath = path + ".v2";
     std::FILE* olderFile = std::fopen(olderPath.c_str(), "wb");
@@ -446,6 +498,46 @@ TEST(Trainer, CheckpointsResumeExactly) {
     EXPECT_EQ(untouched.epochsDone, 0);
     std::remove(path.c_str());
     EXPECT_FALSE(loadCheckpoint(untouched, path.c_str(), error));
+}
+
+// A net with king buckets checkpoints and resumes the same way; a checkpoint of one kind of net is
+// refused by the other with the reason.
+TEST(Trainer, CheckpointsOfNetsWithKingBucketsResumeAndAreToldApart) {
+    std::string path = ::testing::TempDir() + "morvane_train_bucketed.checkpoint";
+    std::string plainPath = path + ".plain";
+    std::string error;
+    {
+        SmallRun plain;
+        ASSERT_TRUE(saveCheckpoint(plain.state, plainPath.c_str()));
+    }
+    {
+        KingBucketsScope scope{4};
+        SmallRun run;
+        run.train(1);
+        run.state.epochsDone = 1;
+        ASSERT_TRUE(saveCheckpoint(run.state, path.c_str()));
+        TrainingState loaded;
+        ASSERT_TRUE(loadCheckpoint(loaded, path.c_str(), error)) << error;
+        EXPECT_EQ(loaded.epochsDone, 1);
+        EXPECT_EQ(0, std::memcmp(loaded.parameters.data(), run.state.parameters.data(), SHAPE.parameterCount * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(loaded.optimiser.secondMoment.data(), run.state.optimiser.secondMoment.data(),
+                                 SHAPE.parameterCount * sizeof(float)));
+        TrainingState other;
+        EXPECT_FALSE(loadCheckpoint(other, plainPath.c_str(), error));
+        EXPECT_NE(error.find("without king buckets"), std::string::npos) << error;
+    }
+    {
+        KingBucketsScope scope{8};
+        TrainingState other;
+        EXPECT_FALSE(loadCheckpoint(other, path.c_str(), error));
+        EXPECT_NE(error.find("no checkpoint of this trainer's network"), std::string::npos) << error;
+    }
+    TrainingState plain;
+    EXPECT_FALSE(loadCheckpoint(plain, path.c_str(), error));
+    EXPECT_NE(error.find("with king buckets"), std::string::npos) << error;
+    EXPECT_EQ(plain.epochsDone, 0);
+    std::remove(path.c_str());
+    std::remove(plainPath.c_str());
 }
 
 namespace {
@@ -491,7 +583,16 @@ TEST(TrainerProgram, ResumedRunEndsAsTheUninterruptedOne) {
                             "windowed/epoch-1.checkpoint"));
     EXPECT_TRUE(fileBytes(folder + "windowed/final.nnue") == fileBytes(folder + "windowed-resumed/final.nnue"));
 
-    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--batch 262145", "--memory 0", "--frobnicate 1", "/nonexistent/data"})
+    // With king buckets: the same, and a net of their format.
+    const std::string bucketed = common + "--king-buckets 4 ";
+    ASSERT_EQ(0, runTrainer(bucketed + "--output " + folder + "bucketed"));
+    ASSERT_EQ(0, runTrainer(bucketed + "--output " + folder + "bucketed-resumed --resume " + folder + "bucketed/epoch-1.checkpoint"));
+    const std::string bucketedNet = fileBytes(folder + "bucketed/final.nnue");
+    EXPECT_EQ(bucketedNet.size(), netFileBytes(4));
+    EXPECT_TRUE(bucketedNet == fileBytes(folder + "bucketed-resumed/final.nnue"));
+    EXPECT_NE(0, runTrainer(common + "--output " + folder + "bad --resume " + folder + "bucketed/epoch-1.checkpoint 2> /dev/null"));
+
+    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--batch 262145", "--memory 0", "--king-buckets 5", "--king-buckets 9", "--frobnicate 1", "/nonexistent/data"})
         EXPECT_NE(0, runTrainer(folder + "data " + bad + " --output " + folder + "bad 2> /dev/null")) << bad;
     std::filesystem::remove_all(folder);
 }

@@ -2,6 +2,7 @@
 #include "train/adamw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "train/lanes.h"
@@ -15,12 +16,14 @@ struct Block {
 };
 
 // The output bias needs no limit for the net's arithmetic; a generous one keeps it finite.
-constexpr Block Blocks[] = {
-    {FEATURE_WEIGHTS_AT, FEATURE_BIAS_AT, FEATURE_LIMIT, true},
-    {FEATURE_BIAS_AT, OUTPUT_WEIGHTS_AT, FEATURE_LIMIT, false},
-    {OUTPUT_WEIGHTS_AT, OUTPUT_BIAS_AT, OUTPUT_LIMIT, true},
-    {OUTPUT_BIAS_AT, PARAMETER_COUNT, 1000.0f, false},
-};
+std::array<Block, 4> blocksOf(const TrainerShape& shape) {
+    return {{
+        {FEATURE_WEIGHTS_AT, shape.featureBiasAt, FEATURE_LIMIT, true},
+        {shape.featureBiasAt, shape.outputWeightsAt, FEATURE_LIMIT, false},
+        {shape.outputWeightsAt, shape.outputBiasAt, OUTPUT_LIMIT, true},
+        {shape.outputBiasAt, shape.parameterCount, 1000.0f, false},
+    }};
+}
 
 }  // namespace
 
@@ -54,7 +57,7 @@ void adamwUpdate(float* parameters, AdamWState& state, const AdamWSettings& give
     float* first = state.firstMoment.data();
     float* second = state.secondMoment.data();
     const size_t end = begin + count;
-    for (const Block& block : Blocks) {
+    for (const Block& block : blocksOf(SHAPE)) {
         size_t j = std::max(begin, block.begin), to = std::min(end, block.end);
         const float decay = block.decays ? 1.0f - step.rate * settings.weightDecay : 1.0f;
         // The blocks start on whole vectors of the aligned arrays; so does every caller's range.

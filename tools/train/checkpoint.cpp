@@ -8,10 +8,14 @@
 namespace {
 
 constexpr char CheckpointMagic[8] = {'M', 'R', 'V', 'T', 'R', 'A', 'I', 'N'};
-// Version 3: one output head a bucket of piece counts.
+// Version 3: one output head a bucket of piece counts. Version 4: the same with king buckets, their
+// count a word after the parameter count.
 constexpr uint32_t CheckpointVersion = 3;
-constexpr size_t CheckpointHeaderBytes = 8 + 4 * 4 + 8 + 8;
-constexpr size_t CheckpointBytes = CheckpointHeaderBytes + 3 * PARAMETER_COUNT * 4 + 8;
+constexpr uint32_t BucketedCheckpointVersion = 4;
+
+uint32_t checkpointVersion() { return SHAPE.kingBuckets ? BucketedCheckpointVersion : CheckpointVersion; }
+size_t checkpointHeaderBytes() { return 8 + 4 * 4 + (SHAPE.kingBuckets ? 4 : 0) + 8 + 8; }
+size_t checkpointBytes() { return checkpointHeaderBytes() + 3 * SHAPE.parameterCount * 4 + 8; }
 
 void putBytes(std::vector<unsigned char>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; i++) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -25,7 +29,7 @@ uint64_t getBytes(const unsigned char*& p, int bytes) {
 }
 
 void putFloats(std::vector<unsigned char>& out, const float* values) {
-    for (size_t i = 0; i < PARAMETER_COUNT; i++) {
+    for (size_t i = 0; i < SHAPE.parameterCount; i++) {
         uint32_t bits;
         std::memcpy(&bits, &values[i], 4);
         putBytes(out, bits, 4);
@@ -33,7 +37,7 @@ void putFloats(std::vector<unsigned char>& out, const float* values) {
 }
 
 void getFloats(const unsigned char*& p, float* values) {
-    for (size_t i = 0; i < PARAMETER_COUNT; i++) {
+    for (size_t i = 0; i < SHAPE.parameterCount; i++) {
         uint32_t bits = static_cast<uint32_t>(getBytes(p, 4));
         std::memcpy(&values[i], &bits, 4);
     }
@@ -43,11 +47,12 @@ void getFloats(const unsigned char*& p, float* values) {
 
 bool saveCheckpoint(const TrainingState& state, const char* path) {
     std::vector<unsigned char> image(CheckpointMagic, CheckpointMagic + 8);
-    image.reserve(CheckpointBytes);
-    putBytes(image, CheckpointVersion, 4);
+    image.reserve(checkpointBytes());
+    putBytes(image, checkpointVersion(), 4);
     putBytes(image, HIDDEN, 4);
     putBytes(image, static_cast<uint32_t>(state.epochsDone), 4);
-    putBytes(image, PARAMETER_COUNT, 4);
+    putBytes(image, SHAPE.parameterCount, 4);
+    if (SHAPE.kingBuckets) putBytes(image, static_cast<uint32_t>(SHAPE.kingBuckets), 4);
     putBytes(image, state.optimiser.steps, 8);
     uint64_t best;
     std::memcpy(&best, &state.bestValidationLoss, 8);
@@ -71,22 +76,33 @@ bool loadCheckpoint(TrainingState& state, const char* path, std::string& error) 
         error = std::string("cannot open ") + path;
         return false;
     }
-    std::vector<unsigned char> image(CheckpointBytes + 1);
+    const size_t bytes = checkpointBytes();
+    std::vector<unsigned char> image(bytes + 1);
     size_t length = std::fread(image.data(), 1, image.size(), file);
     std::fclose(file);
     const unsigned char* p = image.data() + 8;
-    if (length != CheckpointBytes || std::memcmp(image.data(), CheckpointMagic, 8) != 0 ||
-        getBytes(p, 4) != CheckpointVersion || getBytes(p, 4) != HIDDEN) {
+    if (length >= 16 && std::memcmp(image.data(), CheckpointMagic, 8) == 0) {
+        // A checkpoint of the other kind of net tells which it is.
+        const unsigned char* version = p;
+        const bool bucketed = getBytes(version, 4) == BucketedCheckpointVersion;
+        if (bucketed != (SHAPE.kingBuckets != 0)) {
+            error = std::string(path) + (bucketed ? " is a checkpoint of a net with king buckets; give --king-buckets"
+                                                  : " is a checkpoint of a net without king buckets");
+            return false;
+        }
+    }
+    if (length != bytes || std::memcmp(image.data(), CheckpointMagic, 8) != 0 ||
+        getBytes(p, 4) != checkpointVersion() || getBytes(p, 4) != HIDDEN) {
         error = std::string(path) + " is no checkpoint of this trainer's network";
         return false;
     }
-    const unsigned char* stored = image.data() + CheckpointBytes - 8;
-    if (getBytes(stored, 8) != fnv1a64(image.data(), CheckpointBytes - 8)) {
+    const unsigned char* stored = image.data() + bytes - 8;
+    if (getBytes(stored, 8) != fnv1a64(image.data(), bytes - 8)) {
         error = std::string(path) + " is damaged (wrong checksum)";
         return false;
     }
     int epochsDone = static_cast<int>(getBytes(p, 4));
-    if (getBytes(p, 4) != PARAMETER_COUNT) {
+    if (getBytes(p, 4) != SHAPE.parameterCount || (SHAPE.kingBuckets && getBytes(p, 4) != uint32_t(SHAPE.kingBuckets))) {
         error = std::string(path) + " holds another number of parameters";
         return false;
     }

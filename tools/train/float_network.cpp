@@ -9,10 +9,14 @@
 #include "board/xorshift.h"
 #include "train/lanes.h"
 
+TrainerShape SHAPE = trainerShape(0);
+
+void chooseKingBuckets(int kingBuckets) { SHAPE = trainerShape(kingBuckets); }
+
 ParameterArray::ParameterArray() {
-    values = static_cast<float*>(std::aligned_alloc(64, PARAMETER_SLOTS * sizeof(float)));
+    values = static_cast<float*>(std::aligned_alloc(64, SHAPE.parameterSlots * sizeof(float)));
     if (!values) std::abort();
-    std::memset(values, 0, PARAMETER_SLOTS * sizeof(float));
+    std::memset(values, 0, SHAPE.parameterSlots * sizeof(float));
 }
 
 ParameterArray::~ParameterArray() { std::free(values); }
@@ -29,9 +33,10 @@ void initialiseNetwork(float* parameters, uint64_t seed) {
     auto uniform = [&](float limit) {
         return limit * (2.0f * static_cast<float>(random.next() >> 40) / float(1 << 24) - 1.0f);
     };
-    std::memset(parameters, 0, PARAMETER_SLOTS * sizeof(float));
-    for (size_t i = FEATURE_WEIGHTS_AT; i < FEATURE_BIAS_AT; i++) parameters[i] = uniform(0.1f);
-    for (size_t i = OUTPUT_WEIGHTS_AT; i < OUTPUT_BIAS_AT; i++) parameters[i] = uniform(0.1f);
+    std::memset(parameters, 0, SHAPE.parameterSlots * sizeof(float));
+    // The rows of a net without buckets, or the factor of one with them.
+    for (size_t i = FEATURE_WEIGHTS_AT; i < size_t(NNUE_INPUTS) * HIDDEN; i++) parameters[i] = uniform(0.1f);
+    for (size_t i = SHAPE.outputWeightsAt; i < SHAPE.outputBiasAt; i++) parameters[i] = uniform(0.1f);
 }
 
 namespace {
@@ -51,7 +56,7 @@ inline Lanes clipped(Lanes x) {
 
 // One perspective's accumulator: the bias plus the rows of its inputs.
 void accumulate(const float* parameters, const uint16_t* features, int count, float* out) {
-    const Lanes* bias = lanesAt(parameters + FEATURE_BIAS_AT);
+    const Lanes* bias = lanesAt(parameters + SHAPE.featureBiasAt);
     for (int block = 0; block < VECTORS; block += BLOCK) {
         Lanes sum[BLOCK];
 #pragma GCC unroll 8
@@ -71,7 +76,7 @@ void accumulate(const float* parameters, const uint16_t* features, int count, fl
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden) {
     accumulate(parameters, sample.ours, sample.featureCount, hidden.accumulator[0]);
     accumulate(parameters, sample.theirs, sample.featureCount, hidden.accumulator[1]);
-    const int bucket = nnueOutputBucket(sample.featureCount);
+    const int bucket = nnueOutputBucket(sample.pieceCount);
     const Lanes* weights = lanesAt(parameters + outputWeightsAt(bucket));
     Lanes total = {};
     for (int p = 0; p < 2; p++) {
@@ -102,7 +107,7 @@ void copyColumnGroup(const HiddenLayer& hidden, int group, ColumnGroupHidden& ou
 void addColumnGroupGradient(const float* parameters, const TrainingSample& sample, const ColumnGroupHidden& hidden,
                             float outputGradient, int first, float* sums) {
     constexpr int V = COLUMN_GROUP / LANES;
-    const size_t headRow = outputWeightsAt(nnueOutputBucket(sample.featureCount)) / HIDDEN;
+    const size_t headRow = outputWeightsAt(nnueOutputBucket(sample.pieceCount)) / HIDDEN;
     Lanes* rows = lanesAt(sums);
     const Lanes zero = {}, one = zero + 1.0f, g = zero + outputGradient;
     Lanes delta[2][V];
@@ -119,7 +124,7 @@ void addColumnGroupGradient(const float* parameters, const TrainingSample& sampl
         }
     }
 #pragma GCC unroll 8
-    for (int v = 0; v < V; v++) rows[FEATURE_BIAS_AT / HIDDEN * V + v] += delta[0][v] + delta[1][v];
+    for (int v = 0; v < V; v++) rows[SHAPE.featureBiasAt / HIDDEN * V + v] += delta[0][v] + delta[1][v];
     for (int n = 0; n < sample.featureCount; n++) {
         Lanes* row = rows + size_t(sample.ours[n]) * V;
 #pragma GCC unroll 8

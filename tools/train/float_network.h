@@ -10,27 +10,53 @@
 
 constexpr int HIDDEN = NNUE_HIDDEN;
 
-// Where each block starts in the flat array: the feature rows, the feature bias, the output
-// weights head by head (side to move's half first) and the output biases head by head.
+// The trainer's net: its king buckets (0: the net of one set of input rows) and where each block
+// starts in the flat array: the feature rows, the feature bias, the output weights head by head
+// (side to move's half first) and the output biases head by head. A net with king buckets trains
+// a factor before its buckets' rows: 768 rows shared by every bucket, whose row f is added to row
+// f of each bucket (in the forward pass by counting both, at export by folding it in), so that the
+// buckets a king rarely visits learn from every position.
+struct TrainerShape {
+    int kingBuckets;
+    size_t featureRows;
+    size_t featureBiasAt;
+    size_t outputWeightsAt;
+    size_t outputBiasAt;
+    size_t parameterCount;
+    size_t parameterSlots;  // rounded up so that every thread's slice can be handled in whole vectors
+    size_t columnRows;      // the rows of HIDDEN columns up to the output biases
+};
+
+constexpr TrainerShape trainerShape(int kingBuckets) {
+    TrainerShape shape{};
+    shape.kingBuckets = kingBuckets;
+    shape.featureRows = size_t(NNUE_INPUTS) + (kingBuckets ? size_t(nnueInputRows(kingBuckets)) : 0);
+    shape.featureBiasAt = shape.featureRows * HIDDEN;
+    shape.outputWeightsAt = shape.featureBiasAt + HIDDEN;
+    shape.outputBiasAt = shape.outputWeightsAt + NNUE_OUTPUT_BUCKETS * 2 * size_t(HIDDEN);
+    shape.parameterCount = shape.outputBiasAt + NNUE_OUTPUT_BUCKETS;
+    shape.parameterSlots = (shape.parameterCount + 63) / 64 * 64;
+    shape.columnRows = shape.outputBiasAt / HIDDEN;
+    return shape;
+}
+
+// The shape in training, set once by chooseKingBuckets before any parameter array exists.
+extern TrainerShape SHAPE;
+void chooseKingBuckets(int kingBuckets);
+
 constexpr size_t FEATURE_WEIGHTS_AT = 0;
-constexpr size_t FEATURE_BIAS_AT = size_t(NNUE_INPUTS) * HIDDEN;
-constexpr size_t OUTPUT_WEIGHTS_AT = FEATURE_BIAS_AT + HIDDEN;
 constexpr size_t OUTPUT_HEAD_WEIGHTS = 2 * HIDDEN;
-constexpr size_t OUTPUT_BIAS_AT = OUTPUT_WEIGHTS_AT + NNUE_OUTPUT_BUCKETS * OUTPUT_HEAD_WEIGHTS;
-constexpr size_t PARAMETER_COUNT = OUTPUT_BIAS_AT + NNUE_OUTPUT_BUCKETS;
 
 // The output head of a bucket: its weights and its bias in the flat array.
-constexpr size_t outputWeightsAt(int bucket) { return OUTPUT_WEIGHTS_AT + size_t(bucket) * OUTPUT_HEAD_WEIGHTS; }
-constexpr size_t outputBiasAt(int bucket) { return OUTPUT_BIAS_AT + size_t(bucket); }
-// Rounded up so that every thread's slice of the array can be handled in whole vectors.
-constexpr size_t PARAMETER_SLOTS = (PARAMETER_COUNT + 63) / 64 * 64;
+inline size_t outputWeightsAt(int bucket) { return SHAPE.outputWeightsAt + size_t(bucket) * OUTPUT_HEAD_WEIGHTS; }
+inline size_t outputBiasAt(int bucket) { return SHAPE.outputBiasAt + size_t(bucket); }
 
 // The largest weights the quantised net can hold: feature weights and biases times QA stay within
 // 358, so that 33 of them keep a 16-bit accumulator safe; output weights times QB within 127.
 constexpr float FEATURE_LIMIT = 1.98f;
 constexpr float OUTPUT_LIMIT = float(NNUE_OUTPUT_WEIGHT_LIMIT) / NNUE_QB;
 
-// A 64-byte aligned float array of PARAMETER_SLOTS zeros, owned.
+// A 64-byte aligned float array of SHAPE.parameterSlots zeros, owned.
 struct ParameterArray {
     float* values = nullptr;
     ParameterArray();
@@ -43,7 +69,8 @@ struct ParameterArray {
     const float* data() const { return values; }
 };
 
-// Seeded small random feature weights and output weights of every head, zero biases.
+// Seeded small random feature weights (of the factor, with a bucket's own rows zero, for a net with
+// king buckets) and output weights of every head, zero biases.
 void initialiseNetwork(float* parameters, uint64_t seed);
 
 // The hidden layer of one sample, side to move first.
@@ -55,11 +82,9 @@ struct HiddenLayer {
 // count, leaving the hidden layer in `hidden`.
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden);
 
-// Up to the output biases the flat array is a matrix of HIDDEN columns: the feature rows, the
-// feature bias and two rows an output head (side to move's half first). Its gradient is summed
-// in groups of COLUMN_GROUP columns (four vectors), each group's apart.
-constexpr size_t COLUMN_ROWS = OUTPUT_BIAS_AT / HIDDEN;
-static_assert(COLUMN_ROWS * HIDDEN == OUTPUT_BIAS_AT && OUTPUT_WEIGHTS_AT % HIDDEN == 0);
+// Up to the output biases the flat array is a matrix of HIDDEN columns (SHAPE.columnRows rows): the
+// feature rows, the feature bias and two rows an output head (side to move's half first). Its
+// gradient is summed in groups of COLUMN_GROUP columns (four vectors), each group's apart.
 constexpr int COLUMN_GROUP = 32;
 constexpr int COLUMN_GROUPS = HIDDEN / COLUMN_GROUP;
 
@@ -71,7 +96,7 @@ struct alignas(64) ColumnGroupHidden {
 void copyColumnGroup(const HiddenLayer& hidden, int group, ColumnGroupHidden& out);
 
 // Adds the gradient of a sample's loss over hidden columns [first, first + COLUMN_GROUP) to
-// `sums`, COLUMN_ROWS rows of COLUMN_GROUP values (row r for parameters r * HIDDEN + first
+// `sums`, SHAPE.columnRows rows of COLUMN_GROUP values (row r for parameters r * HIDDEN + first
 // onwards), given its hidden layer there and dLoss/dOutput. The output bias is the caller's.
 void addColumnGroupGradient(const float* parameters, const TrainingSample& sample, const ColumnGroupHidden& hidden,
                             float outputGradient, int first, float* sums);

@@ -5,7 +5,7 @@
 //                 [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N]
 //                 [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
 //                 [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--memory MB]
-//                 [--resume CHECKPOINT]
+//                 [--king-buckets N] [--resume CHECKPOINT]
 //
 // DATA are record files, or folders whose .bin files are record files (the generator's output). The target of a position is
 // lambda x result + (1 - lambda) x expectedResult(K, score), both for the side to move, and the
@@ -13,6 +13,8 @@
 // squared difference. K is fitted to the training records' scores and results (unless --scale
 // gives it), so the curve is the data's own and the net's centipawns are the search's. Each
 // epoch sees every record or its mirror image (files a and h swapped), half and half.
+// --king-buckets 4 or 8 trains a net whose inputs are split by each side's king square (with a
+// factor shared by the buckets, folded into them at export); 0, the default, the net of one set.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -53,6 +55,7 @@ struct Options {
     uint64_t limit = 0;
     uint64_t seed = 1;
     uint64_t memoryBytes = 0;  // what the records may take; 0: the machine's memory
+    int kingBuckets = 0;
     bool scaleGiven = false;
     TrainingSettings settings;
 };
@@ -65,7 +68,7 @@ const char* const Usage =
     "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
     "         [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
     "         [--gamma G] [--weight-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
-    "         [--seed S] [--mirror 0|1] [--memory MB] [--resume CHECKPOINT]\n";
+    "         [--seed S] [--mirror 0|1] [--memory MB] [--king-buckets 0|4|8] [--resume CHECKPOINT]\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "morvane-train: %s\n", message.c_str());
@@ -117,6 +120,10 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--seed")) options.seed = static_cast<uint64_t>(number(0, 1e18));
         else if (!std::strcmp(arg, "--mirror")) s.mirror = number(0, 1) != 0;
         else if (!std::strcmp(arg, "--memory")) options.memoryBytes = static_cast<uint64_t>(number(1, 1 << 30)) << 20;
+        else if (!std::strcmp(arg, "--king-buckets")) {
+            options.kingBuckets = static_cast<int>(number(0, NNUE_MAX_KING_BUCKETS));
+            if (options.kingBuckets && !nnueKingBucketLayout(options.kingBuckets)) fail("--king-buckets is 0, 4 or 8");
+        }
         else if (!std::strcmp(arg, "--schedule")) {
             if (!std::strcmp(value, "cosine")) s.schedule.kind = SCHEDULE_COSINE;
             else if (!std::strcmp(value, "step")) s.schedule.kind = SCHEDULE_STEP;
@@ -193,6 +200,7 @@ void reportQuantisation(const float* parameters, const RecordCollection& records
 
 int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
+    chooseKingBuckets(options.kingBuckets);
     // The export is measured with the engine's arithmetic: its fastest path (every path gives the
     // same integers).
     NET_KERNELS = netKernelsOf(fastestNetPath());
@@ -249,6 +257,7 @@ int main(int argc, char** argv) {
         std::printf("resumed from %s after epoch %d\n", options.resume.c_str(), state.epochsDone);
     }
 
+    if (SHAPE.kingBuckets) std::printf("inputs: 768 x %d king buckets, mirrored, with a shared factor\n", SHAPE.kingBuckets);
     std::printf("network: 768 -> %d x 2 -> 1 of %d heads by piece count; threads %d, batch %d, epochs %d, lambda %.2f, scale %.4f, mirror %d\n",
                 HIDDEN, NNUE_OUTPUT_BUCKETS, settings.threads, settings.batchSize, options.epochs, settings.blend.lambda, settings.blend.scale,
                 settings.mirror ? 1 : 0);

@@ -21,10 +21,16 @@ int16_t quantised(float value, float factor, float limit) {
 }  // namespace
 
 void quantiseNetwork(const float* parameters, NetWeights& out) {
-    for (int f = 0; f < NNUE_INPUTS; f++)
-        for (int i = 0; i < HIDDEN; i++)
-            out.featureWeights[f][i] = quantised(parameters[FEATURE_WEIGHTS_AT + size_t(f) * HIDDEN + i], NNUE_QA, FEATURE_LIMIT);
-    for (int i = 0; i < HIDDEN; i++) out.featureBias[i] = quantised(parameters[FEATURE_BIAS_AT + i], NNUE_QA, FEATURE_LIMIT);
+    out.kingBuckets = SHAPE.kingBuckets;
+    // A bucket's row is its own plus the factor's row of the same input.
+    const size_t factorRows = SHAPE.kingBuckets ? NNUE_INPUTS : 0;
+    for (int f = 0; f < nnueInputRows(SHAPE.kingBuckets); f++)
+        for (int i = 0; i < HIDDEN; i++) {
+            float weight = parameters[FEATURE_WEIGHTS_AT + (factorRows + size_t(f)) * HIDDEN + i];
+            if (factorRows) weight += parameters[FEATURE_WEIGHTS_AT + size_t(f % NNUE_INPUTS) * HIDDEN + i];
+            out.featureWeights[f][i] = quantised(weight, NNUE_QA, FEATURE_LIMIT);
+        }
+    for (int i = 0; i < HIDDEN; i++) out.featureBias[i] = quantised(parameters[SHAPE.featureBiasAt + i], NNUE_QA, FEATURE_LIMIT);
     for (int bucket = 0; bucket < NNUE_OUTPUT_BUCKETS; bucket++) {
         for (size_t i = 0; i < OUTPUT_HEAD_WEIGHTS; i++)
             out.outputWeights[bucket][i] = quantised(parameters[outputWeightsAt(bucket) + i], NNUE_QB, OUTPUT_LIMIT);
@@ -36,12 +42,13 @@ void quantiseNetwork(const float* parameters, NetWeights& out) {
 bool exportNetwork(const float* parameters, const char* path) {
     auto net = std::make_unique<NetWeights>();
     quantiseNetwork(parameters, *net);
-    auto image = std::make_unique<unsigned char[]>(NNUE_FILE_BYTES);
+    const size_t bytes = netFileBytes(net->kingBuckets);
+    auto image = std::make_unique<unsigned char[]>(bytes);
     writeNet(*net, image.get());
     std::string temporary = std::string(path) + ".part";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return false;
-    bool written = std::fwrite(image.get(), 1, NNUE_FILE_BYTES, file) == NNUE_FILE_BYTES;
+    bool written = std::fwrite(image.get(), 1, bytes, file) == bytes;
     written = std::fclose(file) == 0 && written;
     return written && std::rename(temporary.c_str(), path) == 0;
 }
@@ -51,8 +58,12 @@ int quantisedEvaluation(const NetWeights& net, const TrainingSample& sample) {
     const int16_t* rows[32];
     for (int p = 0; p < 2; p++) {
         const uint16_t* features = p == 0 ? sample.ours : sample.theirs;
-        for (int n = 0; n < sample.featureCount; n++) rows[n] = net.featureWeights[features[n]];
-        NET_KERNELS.updateRows(accumulator[p], net.featureBias, rows, sample.featureCount, nullptr, 0);
+        // With king buckets every second row is the factor's, folded into the bucket's row that
+        // follows it.
+        const int step = net.kingBuckets ? 2 : 1, offset = net.kingBuckets ? NNUE_INPUTS : 0;
+        int count = 0;
+        for (int n = step - 1; n < sample.featureCount; n += step) rows[count++] = net.featureWeights[features[n] - offset];
+        NET_KERNELS.updateRows(accumulator[p], net.featureBias, rows, count, nullptr, 0);
     }
-    return netEvaluation(net, accumulator[0], accumulator[1], nnueOutputBucket(sample.featureCount));
+    return netEvaluation(net, accumulator[0], accumulator[1], nnueOutputBucket(sample.pieceCount));
 }

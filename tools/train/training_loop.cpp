@@ -44,7 +44,7 @@ struct Slot {
     bool used;
 };
 
-// The gradient sums of one column group, COLUMN_ROWS rows of COLUMN_GROUP values.
+// The gradient sums of one column group, SHAPE.columnRows rows of COLUMN_GROUP values.
 struct alignas(32) ColumnGroupRow {
     float values[COLUMN_GROUP];
 };
@@ -74,7 +74,7 @@ struct EpochWork {
     uint64_t unitsPerBatch;  // those, the gradient units, one for the output biases and the updates
     std::vector<Slot> slots;
     std::vector<ColumnGroupHidden> hidden;  // column group g's of every position at g * batchSize
-    std::vector<ColumnGroupRow> groupSums;  // part p of column group g at (p * COLUMN_GROUPS + g) * COLUMN_ROWS
+    std::vector<ColumnGroupRow> groupSums;  // part p of column group g at (p * COLUMN_GROUPS + g) * SHAPE.columnRows
     std::unique_ptr<ForwardUnitDone[]> forwardDone;
     std::unique_ptr<Signal[]> partsDone;  // each column group's gradient parts done this epoch
     double loss = 0;
@@ -180,7 +180,7 @@ BatchUpdate batchUpdate(const EpochWork& work, uint64_t b, uint64_t used) {
 }
 
 float* groupSumsOf(EpochWork& work, int part, int group) {
-    return work.groupSums[(size_t(part) * COLUMN_GROUPS + group) * COLUMN_ROWS].values;
+    return work.groupSums[(size_t(part) * COLUMN_GROUPS + group) * SHAPE.columnRows].values;
 }
 
 // Sums a part of the batch's gradient over a column group. The sums are cleared here, not after
@@ -188,7 +188,7 @@ float* groupSumsOf(EpochWork& work, int part, int group) {
 void gradientUnit(EpochWork& work, int group, int part, uint64_t count) {
     const float* parameters = work.state.parameters.data();
     float* sums = groupSumsOf(work, part, group);
-    std::fill(sums, sums + COLUMN_ROWS * COLUMN_GROUP, 0.0f);
+    std::fill(sums, sums + SHAPE.columnRows * COLUMN_GROUP, 0.0f);
     const int first = group * COLUMN_GROUP;
     const ColumnGroupHidden* hidden = &work.hidden[size_t(group) * work.batchSize];
     uint64_t begin, end;
@@ -208,7 +208,7 @@ void updateUnit(EpochWork& work, uint64_t b, int group, int range, uint64_t used
     const int first = group * COLUMN_GROUP;
     float* parameters = work.state.parameters.data();
     alignas(32) float total[COLUMN_GROUP];
-    for (size_t row = COLUMN_ROWS * range / UPDATE_RANGES; row < COLUMN_ROWS * (range + 1) / UPDATE_RANGES; row++) {
+    for (size_t row = SHAPE.columnRows * range / UPDATE_RANGES; row < SHAPE.columnRows * (range + 1) / UPDATE_RANGES; row++) {
         const float* part = groupSumsOf(work, 0, group) + row * COLUMN_GROUP;
         std::copy(part, part + COLUMN_GROUP, total);
         for (int p = 1; p < GRADIENT_PARTS; p++) {
@@ -227,14 +227,14 @@ void outputBiasUnit(EpochWork& work, uint64_t b, uint64_t count, uint64_t used) 
         const Slot& slot = work.slots[s];
         if (!slot.used) continue;
         work.loss += slot.loss;
-        sums[nnueOutputBucket(slot.sample.featureCount)] += slot.outputGradient;
+        sums[nnueOutputBucket(slot.sample.pieceCount)] += slot.outputGradient;
     }
     work.used += used;
     work.skipped += count - used;
     if (used == 0) return;
     const BatchUpdate update = batchUpdate(work, b, used);
     adamwUpdate(work.state.parameters.data(), work.state.optimiser, work.settings.optimiser, update.factors,
-                OUTPUT_BIAS_AT, NNUE_OUTPUT_BUCKETS, sums, update.inverse);
+                SHAPE.outputBiasAt, NNUE_OUTPUT_BUCKETS, sums, update.inverse);
 }
 
 // A unit of the epoch, by its number: batch b's forward units, then its gradient units (by part
@@ -357,7 +357,7 @@ LossReport trainEpoch(TrainingState& state, const RecordCollection& records, con
     EpochWork work{state, records, order, settings, progress, state.optimiser.steps, batch,
                    (order.size() + batch - 1) / batch, forwardUnits, forwardUnits + GRADIENT_UNITS + UPDATE_UNITS + 1,
                    std::vector<Slot>(batch), std::vector<ColumnGroupHidden>(batch * COLUMN_GROUPS),
-                   std::vector<ColumnGroupRow>(COLUMN_ROWS * GRADIENT_UNITS),
+                   std::vector<ColumnGroupRow>(SHAPE.columnRows * GRADIENT_UNITS),
                    std::make_unique<ForwardUnitDone[]>(forwardUnits), std::make_unique<Signal[]>(COLUMN_GROUPS)};
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; t++) workers.emplace_back(epochWorker, std::ref(work));

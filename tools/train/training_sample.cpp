@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "eval/nnue/net_format.h"
+#include "train/float_network.h"
 
 float expectedResult(float scale, float centipawns) {
     return 1.0f / (1.0f + std::pow(10.0f, -scale * centipawns / 400.0f));
@@ -15,18 +16,36 @@ bool sampleFromRecord(const TrainingRecord& record, const TargetBlend& blend, Tr
     int us = record.sideToMove, them = 1 - us;
     bool valid = true;
     const int fileFlip = mirrored ? 7 : 0;
-    int n = 0;
+    const int kingBuckets = SHAPE.kingBuckets;
+    int kings[2] = {0, 0};
+    forEachRecordPiece(record, [&](int colour, int type, int square) {
+        if (type == KING && colour <= BLACK) kings[colour] = square ^ fileFlip;
+    });
+    const NetPerspective ourView = nnuePerspective(kingBuckets, us, kings[us]);
+    const NetPerspective theirView = nnuePerspective(kingBuckets, them, kings[them]);
+    int n = 0, pieces = 0;
     forEachRecordPiece(record, [&](int colour, int type, int square) {
         square ^= fileFlip;
         if (type > KING) {
             valid = false;
             return;
         }
-        out.ours[n] = static_cast<uint16_t>(nnueFeature(us, colour, type, square));
-        out.theirs[n] = static_cast<uint16_t>(nnueFeature(them, colour, type, square));
-        n++;
+        pieces++;
+        const int ours = nnueInputRow(ourView, us, colour, type, square);
+        const int theirs = nnueInputRow(theirView, them, colour, type, square);
+        if (kingBuckets == 0) {
+            out.ours[n] = static_cast<uint16_t>(ours);
+            out.theirs[n++] = static_cast<uint16_t>(theirs);
+            return;
+        }
+        // The factor's row, then the bucket's own after the factor.
+        out.ours[n] = static_cast<uint16_t>(ours - ourView.firstRow);
+        out.theirs[n++] = static_cast<uint16_t>(theirs - theirView.firstRow);
+        out.ours[n] = static_cast<uint16_t>(NNUE_INPUTS + ours);
+        out.theirs[n++] = static_cast<uint16_t>(NNUE_INPUTS + theirs);
     });
     if (!valid) return false;
+    out.pieceCount = pieces;
     out.featureCount = n;
     // The record speaks for White; the network for the side to move.
     float score = us == WHITE ? record.score : -record.score;

@@ -17,13 +17,14 @@ struct TargetBlend {
 };
 
 struct TrainingSample {
-    int featureCount;       // pieces on the board, the same for both perspectives
-    uint16_t ours[32];      // input rows of the side to move's perspective
-    uint16_t theirs[32];    // input rows of the other side's perspective
+    int pieceCount;         // pieces on the board
+    int featureCount;       // input rows of each perspective: one a piece, two with king buckets
+    uint16_t ours[64];      // input rows of the side to move's perspective, in the trainer's array
+    uint16_t theirs[64];    // input rows of the other side's perspective
     float target;           // expected result for the side to move, 0 .. 1
 };
 
-// Fills `out` from a record, `mirrored` from the a-file to the h-file (a position and its mirror
+// Fills `out` from a record for the trainer's shape (SHAPE), `mirrored` from the a-file to the h-file (a position and its mirror
 // image are worth nearly the same: only castling tells them apart, and it is no input); false
 // when the record holds a piece code, side or result that no position has (a damaged file),
 // which is then left out of training.
