@@ -116,8 +116,6 @@ void readNetPayload(const unsigned char* payload, NetWeights& out) {
     const int rows = nnueInputRows(out.kingBuckets);
     for (int row = 0; row < rows; row++)
         for (int16_t& w : out.featureWeights[row]) w = readInt16(p);
-    for (int row = rows; row < NNUE_MAX_KING_BUCKETS * NNUE_INPUTS; row++)
-        for (int16_t& w : out.featureWeights[row]) w = 0;
     for (int16_t& b : out.featureBias) b = readInt16(p);
     for (auto& head : out.outputWeights)
         for (int16_t& w : head) w = readInt16(p);

@@ -119,7 +119,8 @@ constexpr int nnueInputRows(int kingBuckets) { return NNUE_INPUTS * (kingBuckets
 
 // The quantised weights in the order the file holds them.
 struct NetWeights {
-    // The first nnueInputRows(kingBuckets) rows are the net's; the rest stay zero.
+    // The first nnueInputRows(kingBuckets) rows are the net's; the rest are never read (and
+    // never touched, so a net of one set of rows keeps the memory of one).
     alignas(64) int16_t featureWeights[NNUE_MAX_KING_BUCKETS * NNUE_INPUTS][NNUE_HIDDEN];
     alignas(64) int16_t featureBias[NNUE_HIDDEN];
     // One head a bucket. The first half weighs the side to move's accumulator, the second half
