@@ -3,7 +3,10 @@
 
 #include "eval/nnue/network.h"
 
-NetChange netChangeOf(Move move, int mover, int movedType, int captured) {
+namespace {
+
+// Inlined into the update loops, which run at every evaluation.
+[[gnu::always_inline]] inline NetChange changeOf(Move move, int mover, int movedType, int captured) {
     NetChange change{};
     if (move == MOVE_NULL) return change;
     const int from = fromSquare(move), to = toSquare(move);
@@ -28,6 +31,12 @@ NetChange netChangeOf(Move move, int mover, int movedType, int captured) {
     }
     if (captured != EMPTY) removeNetPiece(change, captured, to);
     return change;
+}
+
+}  // namespace
+
+NetChange netChangeOf(Move move, int mover, int movedType, int captured) {
+    return changeOf(move, mover, movedType, captured);
 }
 
 void startNetLine(SearchThread& thread) {
@@ -68,7 +77,7 @@ void bringHalfUpToDate(SearchThread& thread, int height, int perspective, NetPer
     }
     for (int h = base; h < height; h++) {
         const int mover = side ^ ((height - h) & 1);
-        NetChange change = netChangeOf(thread.moveStack[h], mover, thread.pieceStack[h], thread.undoStack[h].capturedPiece);
+        NetChange change = changeOf(thread.moveStack[h], mover, thread.pieceStack[h], thread.undoStack[h].capturedPiece);
         applyNetChange(plies[h + 1].accumulator.values[perspective], plies[h].accumulator.values[perspective], change,
                        perspective, view);
         plies[h + 1].computed |= perspectiveBit(perspective);
@@ -79,21 +88,21 @@ void bringHalfUpToDate(SearchThread& thread, int height, int perspective, NetPer
 
 const NetAccumulator& lineAccumulator(SearchThread& thread, int height) {
     NetPly* plies = thread.netPlies;
-    const NetPerspective views[2] = {netPerspectiveOf(NET, thread.board, WHITE), netPerspectiveOf(NET, thread.board, BLACK)};
     if (NET.kingBuckets) {
         // Between the ply a half was last computed at and this one, the perspective reads the
         // board as it does here, or its half is computed afresh.
         for (int perspective = WHITE; perspective <= BLACK; perspective++)
-            bringHalfUpToDate(thread, height, perspective, views[perspective]);
+            bringHalfUpToDate(thread, height, perspective, netPerspectiveOf(NET, thread.board, perspective));
         return plies[height].accumulator;
     }
+    // Without king buckets every ply reads the board alike.
+    constexpr NetPerspective views[2] = {nnuePerspective(0, WHITE, 0), nnuePerspective(0, BLACK, 0)};
     int base = height;
     while (base > 0 && plies[base].computed != NET_PLY_BOTH_HALVES) base--;
     for (int h = base; h < height; h++) {
         // Every ply flips the side to move, the null move too.
         int mover = thread.board.sideToMove ^ ((height - h) & 1);
-        NetChange change = netChangeOf(thread.moveStack[h], mover, thread.pieceStack[h],
-                                       thread.undoStack[h].capturedPiece);
+        NetChange change = changeOf(thread.moveStack[h], mover, thread.pieceStack[h], thread.undoStack[h].capturedPiece);
         applyNetChange(plies[h + 1].accumulator, plies[h].accumulator, change, views);
         plies[h + 1].computed = NET_PLY_BOTH_HALVES;
     }

@@ -68,9 +68,18 @@ void applyNetChange(int16_t* out, const int16_t* in, const NetChange& change, in
     NET_KERNELS.updateRows(out, in, added, change.addedCount, removed, change.removedCount);
 }
 
+// Both halves in one loop, as every move of a net without king buckets needs them.
 void applyNetChange(NetAccumulator& out, const NetAccumulator& in, const NetChange& change, const NetPerspective views[2]) {
-    for (int perspective = WHITE; perspective <= BLACK; perspective++)
-        applyNetChange(out.values[perspective], in.values[perspective], change, perspective, views[perspective]);
+    for (int perspective = WHITE; perspective <= BLACK; perspective++) {
+        const int16_t* added[2];
+        const int16_t* removed[2];
+        for (int i = 0; i < change.addedCount; i++)
+            added[i] = netRow(NET, views[perspective], perspective, change.addedPiece[i], change.addedSquare[i]);
+        for (int i = 0; i < change.removedCount; i++)
+            removed[i] = netRow(NET, views[perspective], perspective, change.removedPiece[i], change.removedSquare[i]);
+        NET_KERNELS.updateRows(out.values[perspective], in.values[perspective], added, change.addedCount, removed,
+                               change.removedCount);
+    }
 }
 
 int netEvaluation(const NetWeights& net, const int16_t* us, const int16_t* them, int bucket) {

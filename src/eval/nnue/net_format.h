@@ -87,12 +87,12 @@ struct NetPerspective {
     int squareFlip;
 };
 
-inline bool operator==(NetPerspective a, NetPerspective b) {
+constexpr bool operator==(NetPerspective a, NetPerspective b) {
     return a.firstRow == b.firstRow && a.squareFlip == b.squareFlip;
 }
 
 // `kingBuckets` must be 0 or a count with a layout.
-inline NetPerspective nnuePerspective(int kingBuckets, int perspective, int kingSquare) {
+constexpr NetPerspective nnuePerspective(int kingBuckets, int perspective, int kingSquare) {
     int flip = perspective == WHITE ? 0 : 56;
     if (kingBuckets == 0) return {0, flip};
     int king = kingSquare ^ flip;
