@@ -4,6 +4,7 @@
 #include "moves/movegen.h"
 #include "moves/see.h"
 #include "platform/clock.h"
+#include "search/correction.h"
 #include "search/net_line.h"
 #include "search/settings.h"
 #include "search/signals.h"
@@ -90,13 +91,19 @@ int staticEvaluation(SearchThread* thread, int height) {
                                 : evaluateBoard(board, thread->pawnKingTable));
 }
 
-int nodeStaticEval(SearchThread* thread, int height, int ttEval) {
+NodeEval nodeStaticEval(SearchThread* thread, int height, int ttEval) {
+    if (thread->netRules) {
+        int raw = ttEval != VALUE_NONE ? ttEval : staticEvaluation(thread, height);
+        int eval = correctedEval(*thread, height, raw);
+        thread->evalStack[height] = eval;
+        return {raw, eval};
+    }
     // The table holds only bounded evaluations; the one derived after a null move is bounded again.
     int eval = ttEval != VALUE_NONE                         ? ttEval
                : thread->moveStack[height - 1] == MOVE_NULL ? boundedEval(40 - thread->evalStack[height - 1])
                                                             : staticEvaluation(thread, height);
     thread->evalStack[height] = eval;
-    return eval;
+    return {eval, eval};
 }
 
 int bestCaptureGain(const Board& board) {

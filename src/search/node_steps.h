@@ -31,10 +31,17 @@ constexpr int STATIC_EVAL_LIMIT = MATE_LIMIT - MAX_PLY - 1;
 // through here.
 int staticEvaluation(SearchThread* thread, int height);
 
-// The static evaluation of the node at `height`, written to its evalStack slot: the table's when
-// it holds one (ttEval, else VALUE_NONE), derived from the parent's after a null move, else
-// staticEvaluation; always within STATIC_EVAL_LIMIT.
-int nodeStaticEval(SearchThread* thread, int height, int ttEval);
+// A node's static evaluation: the evaluator's (raw, what the table keeps) and the one the search
+// reads, corrected under the net's rules and otherwise the same.
+struct NodeEval {
+    int raw;
+    int eval;
+};
+
+// The static evaluation of the node at `height`, the searched one written to its evalStack slot:
+// the table's when it holds one (ttEval, else VALUE_NONE), derived from the parent's after a null
+// move (by the hand-written rules), else staticEvaluation; always within STATIC_EVAL_LIMIT.
+NodeEval nodeStaticEval(SearchThread* thread, int height, int ttEval);
 
 // Exchange value of the opponent's most valuable piece, plus a promotion's worth when the side to
 // move has a pawn on its seventh rank.

@@ -37,6 +37,7 @@ void clearLearningTables(SearchThread& thread) {
     std::memset(thread.history, 0, sizeof thread.history);
     std::memset(thread.counterMoveHistory, 0, sizeof thread.counterMoveHistory);
     std::memset(thread.followUpHistory, 0, sizeof thread.followUpHistory);
+    std::memset(&thread.correction, 0, sizeof thread.correction);
 }
 
 void prepareRecords(SearchThread* pool, int count, PoolControl* control) {

@@ -26,7 +26,7 @@ int qsearch(SearchThread* thread, PVLine* pv, int alpha, int beta, int height) {
             return ttValue;
         ttEval = entry.eval;
     }
-    const int eval = nodeStaticEval(thread, height, ttEval);
+    const int eval = nodeStaticEval(thread, height, ttEval).eval;
 
     int best = eval;
     alpha = std::max(alpha, eval);

@@ -5,6 +5,7 @@
 
 #include "moves/see.h"
 #include "platform/clock.h"
+#include "search/correction.h"
 #include "search/history.h"
 #include "search/move_selector.h"
 #include "search/node_steps.h"
@@ -43,7 +44,7 @@ struct Node {
     bool pvNode, inCheck, root;
     bool cutNode;  // read by the net's rules only, as is ttPv
     bool ttPv;     // in a principal variation now or when the table's entry was written
-    int eval, improving;
+    int rawEval, eval, improving;  // eval: the corrected one under the net's rules
     bool ttHit;
     Move ttMove;
     int ttValue, ttDepth, ttBound;
@@ -340,7 +341,9 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
     if (node.root && thread->pvIndex > 0) return best;
 
     int bound = best >= beta ? BOUND_LOWER : best > node.alpha ? BOUND_EXACT : BOUND_UPPER;
-    storeTTEntry(board.key, bestMove, valueToTT(best, height), node.eval, d, bound, node.ttPv);
+    if (thread->netRules && !node.inCheck && (bestMove == MOVE_NONE || moveIsQuiet(board, bestMove)))
+        updateCorrection(*thread, height, d, best, node.rawEval, node.eval, bound);
+    storeTTEntry(board.key, bestMove, valueToTT(best, height), node.rawEval, d, bound, node.ttPv);
     return best;
 }
 
@@ -400,7 +403,9 @@ int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int
     if (thread->netRules && d >= IIR_DEPTH && node.ttMove == MOVE_NONE && (node.pvNode || cutNode))
         node.depth = --d;
 
-    const int eval = nodeStaticEval(thread, height, node.ttHit ? entry.eval : VALUE_NONE);
+    const NodeEval staticEval = nodeStaticEval(thread, height, node.ttHit ? entry.eval : VALUE_NONE);
+    const int eval = staticEval.eval;
+    node.rawEval = staticEval.raw;
     node.eval = eval;
     node.improving = height >= 2 && thread->evalStack[height - 2] < eval;
 

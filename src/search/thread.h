@@ -12,6 +12,7 @@
 #include "eval/pawn_king_table.h"
 #include "moves/makemove.h"
 #include "moves/move.h"
+#include "search/correction.h"
 #include "search/tt.h"
 #include "search/tunables.h"
 
@@ -117,6 +118,7 @@ struct SearchThread {
     int16_t history[2][64][64];
     int16_t counterMoveHistory[6][64][6][64];
     int16_t followUpHistory[6][64][6][64];
+    CorrectionTables correction;
     int index;
     int threadCount;
     SearchThread* pool;

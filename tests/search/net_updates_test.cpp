@@ -261,7 +261,7 @@ TEST_F(NetSearchTest, TheNetsScoreStaysBelowTheMateScores) {
         int raw = evaluateAccumulator(lineAccumulator(*t, 0), t->board);
         EXPECT_GT(std::abs(raw), MATE_LIMIT) << bias;
         EXPECT_EQ(staticEvaluation(t, 0), bias > 0 ? STATIC_EVAL_LIMIT : -STATIC_EVAL_LIMIT) << bias;
-        EXPECT_EQ(nodeStaticEval(t, 0, VALUE_NONE), staticEvaluation(t, 0)) << bias;
+        EXPECT_EQ(nodeStaticEval(t, 0, VALUE_NONE).eval, staticEvaluation(t, 0)) << bias;
     }
     NET = *saved;
 }

@@ -76,11 +76,11 @@ TEST(NodeRules, StaticEvaluationStaysBelowTheMateScores) {
         EXPECT_EQ(staticEvaluation(t, 0), STATIC_EVAL_LIMIT) << fen;
 
         t->moveStack[0] = MOVE_NONE;
-        EXPECT_EQ(nodeStaticEval(t, 1, VALUE_NONE), STATIC_EVAL_LIMIT) << fen;
+        EXPECT_EQ(nodeStaticEval(t, 1, VALUE_NONE).eval, STATIC_EVAL_LIMIT) << fen;
         // After a null move the evaluation is derived from the parent's, and bounded again.
         t->moveStack[1] = MOVE_NULL;
         t->evalStack[1] = -STATIC_EVAL_LIMIT;
-        EXPECT_EQ(nodeStaticEval(t, 2, VALUE_NONE), STATIC_EVAL_LIMIT) << fen;
+        EXPECT_EQ(nodeStaticEval(t, 2, VALUE_NONE).eval, STATIC_EVAL_LIMIT) << fen;
 
         // The bounded evaluation fits the table's 16-bit field unchanged.
         storeTTEntry(t->board.key, MOVE_NONE, 0, staticEvaluation(t, 0), 1, BOUND_LOWER);
