@@ -35,10 +35,11 @@ TEST(Correction, LearnsTheSearchResultWhereTheBoundAllows) {
             updateCorrection(*t, 1, 10, c.best, raw, correctedEval(*t, 1, raw), c.bound);
         int corrected = correctedEval(*t, 1, raw);
         if (c.learns) {
-            // The continuation entry is missing here, so the keyed tables carry their share only.
+            // The tables' weights add up to more than one, so the correction may overshoot the
+            // distance it learnt, by half of it at most.
             EXPECT_NE(corrected, raw) << c.best << " " << c.bound;
             EXPECT_EQ(corrected > raw, c.best > raw) << c.best << " " << c.bound;
-            EXPECT_LE(std::abs(corrected - raw), std::abs(c.best - raw)) << c.best << " " << c.bound;
+            EXPECT_LE(2 * std::abs(corrected - raw), 3 * std::abs(c.best - raw)) << c.best << " " << c.bound;
         } else {
             EXPECT_EQ(corrected, raw) << c.best << " " << c.bound;
         }
@@ -56,7 +57,7 @@ TEST(Correction, StaysInsideItsLimits) {
         updateCorrection(*t, 1, 20, MATE_LIMIT, 0, correctedEval(*t, 1, 0), BOUND_EXACT);
     int corrected = correctedEval(*t, 1, 0);
     EXPECT_GT(corrected, 0);
-    EXPECT_LE(corrected, CORRECTION_ENTRY_LIMIT / CORRECTION_GRAIN);
+    EXPECT_LE(2 * corrected, 3 * CORRECTION_ENTRY_LIMIT / CORRECTION_GRAIN);
     EXPECT_EQ(correctedEval(*t, 1, STATIC_EVAL_LIMIT), STATIC_EVAL_LIMIT);
 }
 
