@@ -216,7 +216,8 @@ def check_tablebases(engine):
         raise Failure(f"SyzygyPath answered {lines}")
     rows = tablebase_rows(3)
     for fen, moves, score in rows:
-        engine.send(f"position fen {fen}\ngo depth 20\n")
+        # In a game (a clock, one line) the tables answer at the root; analysis would search.
+        engine.send(f"position fen {fen}\ngo wtime 100000 btime 100000\n")
         lines = engine.until("bestmove", SEARCH_S)
         move = best_move(lines)
         expected = (f"info depth 127 seldepth 127 multipv 1 score cp {score} time 0 nodes 0 tbhits 1 nps 0 "
