@@ -245,8 +245,10 @@ Extension extension(SearchThread* thread, const Node& node, Move move, bool quie
             return netTableMoveExtension(thread, node, quiet);
         return {0, false, 0};
     }
-    if (node.depth > 7 && node.ttDepth >= node.depth - 2)
-        return {otherMovesBest(thread, node, singularBeta(thread, node)) <= singularBeta(thread, node), false, 0};
+    if (node.depth > 7 && node.ttDepth >= node.depth - 2) {
+        const int rBeta = singularBeta(thread, node);
+        return {otherMovesBest(thread, node, rBeta) <= rBeta, false, 0};
+    }
     return {0, false, 0};
 }
 
