@@ -596,3 +596,75 @@ TEST(TrainerProgram, ResumedRunEndsAsTheUninterruptedOne) {
         EXPECT_NE(0, runTrainer(folder + "data " + bad + " --output " + folder + "bad 2> /dev/null")) << bad;
     std::filesystem::remove_all(folder);
 }
+
+namespace {
+
+std::vector<unsigned char> netImage(const NetWeights& net) {
+    std::vector<unsigned char> image(netFileBytes(net.kingBuckets));
+    writeNet(net, image.data());
+    return image;
+}
+
+// Both kings on files a-d: no perspective of a bucketed net sees this board mirrored.
+bool kingsOnTheQueensSide(const TrainingRecord& record) {
+    Board board;
+    return unpackTrainingRecord(record, board) && (kingSquare(board, WHITE) & 4) == 0 &&
+           (kingSquare(board, BLACK) & 4) == 0;
+}
+
+}  // namespace
+
+// A run started from a net holds the weights that quantise back to that very net, with king
+// buckets or without; a net without them starts a bucketed run as its factor, which evaluates
+// every unmirrored board as the net does; a net of another bucket count is refused.
+TEST(Trainer, AStartFromANetQuantisesBackToIt) {
+    SmallRun flatRun;
+    flatRun.train(1);
+    auto flat = std::make_unique<NetWeights>(), again = std::make_unique<NetWeights>();
+    quantiseNetwork(flatRun.state.parameters.data(), *flat);
+    std::string error;
+    {
+        ParameterArray start;
+        ASSERT_TRUE(dequantiseNetwork(*flat, start.data(), error)) << error;
+        quantiseNetwork(start.data(), *again);
+        EXPECT_EQ(netImage(*again), netImage(*flat));
+    }
+
+    std::vector<int> flatEvaluations;
+    std::vector<uint32_t> unmirrored;
+    for (uint32_t index : flatRun.validation) {
+        const TrainingRecord& record = recordAt(flatRun.records, index);
+        TrainingSample sample;
+        if (!kingsOnTheQueensSide(record) || !sampleFromRecord(record, flatRun.settings.blend, sample)) continue;
+        unmirrored.push_back(index);
+        flatEvaluations.push_back(quantisedEvaluation(*flat, sample));
+    }
+    ASSERT_GE(unmirrored.size(), 50u);
+
+    KingBucketsScope scope{8};
+    auto bucketed = std::make_unique<NetWeights>();
+    {
+        ParameterArray start;
+        ASSERT_TRUE(dequantiseNetwork(*flat, start.data(), error)) << error;
+        quantiseNetwork(start.data(), *bucketed);
+    }
+    for (size_t i = 0; i < unmirrored.size(); i++) {
+        TrainingSample sample;
+        ASSERT_TRUE(sampleFromRecord(recordAt(flatRun.records, unmirrored[i]), flatRun.settings.blend, sample));
+        EXPECT_EQ(quantisedEvaluation(*bucketed, sample), flatEvaluations[i]) << i;
+    }
+
+    SmallRun bucketedRun;
+    bucketedRun.train(1);
+    quantiseNetwork(bucketedRun.state.parameters.data(), *bucketed);
+    {
+        ParameterArray start;
+        ASSERT_TRUE(dequantiseNetwork(*bucketed, start.data(), error)) << error;
+        quantiseNetwork(start.data(), *again);
+        EXPECT_EQ(netImage(*again), netImage(*bucketed));
+    }
+    chooseKingBuckets(4);
+    ParameterArray start;
+    EXPECT_FALSE(dequantiseNetwork(*bucketed, start.data(), error));
+    EXPECT_EQ(error, "the net has 8 king buckets and the run 4");
+}

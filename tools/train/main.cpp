@@ -5,7 +5,7 @@
 //                 [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N]
 //                 [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
 //                 [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--memory MB]
-//                 [--king-buckets N] [--resume CHECKPOINT]
+//                 [--king-buckets N] [--start NET] [--resume CHECKPOINT]
 //
 // DATA are record files, or folders whose .bin files are record files (the generator's output). The target of a position is
 // lambda x result + (1 - lambda) x expectedResult(K, score), both for the side to move, and the
@@ -15,6 +15,8 @@
 // epoch sees every record or its mirror image (files a and h swapped), half and half.
 // --king-buckets 4 or 8 trains a net whose inputs are split by each side's king square (with a
 // factor shared by the buckets, folded into them at export); 0, the default, the net of one set.
+// --start NET begins from a net file's weights instead of random ones (a net without king buckets
+// becomes a bucketed run's factor), so that what earlier data taught it carries over.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -50,6 +52,7 @@ struct Options {
     std::vector<std::string> validation;
     std::string output = "train-output";
     std::string resume;
+    std::string start;
     int epochs = 10;
     double validationFraction = 0.05;
     uint64_t limit = 0;
@@ -68,7 +71,8 @@ const char* const Usage =
     "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
     "         [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
     "         [--gamma G] [--weight-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
-    "         [--seed S] [--mirror 0|1] [--memory MB] [--king-buckets 0|4|8] [--resume CHECKPOINT]\n";
+    "         [--seed S] [--mirror 0|1] [--memory MB] [--king-buckets 0|4|8] [--start NET]\n"
+    "         [--resume CHECKPOINT]\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "morvane-train: %s\n", message.c_str());
@@ -100,6 +104,7 @@ Options parseOptions(int argc, char** argv) {
         auto number = [&](double low, double high) { return numberArgument(arg, value, low, high); };
         if (!std::strcmp(arg, "--output")) options.output = value;
         else if (!std::strcmp(arg, "--resume")) options.resume = value;
+        else if (!std::strcmp(arg, "--start")) options.start = value;
         else if (!std::strcmp(arg, "--validation")) options.validation.push_back(value);
         else if (!std::strcmp(arg, "--epochs")) options.epochs = static_cast<int>(number(1, 100000));
         else if (!std::strcmp(arg, "--batch")) s.batchSize = static_cast<int>(number(1, MAX_BATCH));
@@ -133,6 +138,7 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     if (options.data.empty()) fail(std::string("no data given\n") + Usage);
+    if (!options.start.empty() && !options.resume.empty()) fail("--start and --resume exclude each other");
     return options;
 }
 
@@ -142,6 +148,25 @@ RecordCollection openOrFail(const std::vector<std::string>& paths) {
     if (!openRecordFiles(paths, records, error)) fail(error);
     if (records.total >= (uint64_t(1) << 32)) fail("more than 2^32 records; train on fewer at a time");
     return records;
+}
+
+// The float weights of the net file at `path`, or the program ends naming what is wrong with it.
+void startFromNetFile(const std::string& path, float* parameters) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) fail("cannot open " + path);
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + n);
+    std::fclose(file);
+    auto net = std::make_unique<NetWeights>();
+    NetReadStatus status = readNet(bytes.data(), bytes.size(), *net);
+    if (status != NET_OK) {
+        char header[160] = "";
+        if (status == NET_WRONG_HEADER) describeNetHeader(bytes.data(), bytes.size(), header, sizeof header);
+        fail(path + ": " + (header[0] ? header : netReadStatusText(status)));
+    }
+    std::string error;
+    if (!dequantiseNetwork(*net, parameters, error)) fail(path + ": " + error);
 }
 
 // The machine's memory in bytes, 0 when the system does not tell.
@@ -249,6 +274,10 @@ int main(int argc, char** argv) {
 
     TrainingState state;
     initialiseNetwork(state.parameters.data(), options.seed);
+    if (!options.start.empty()) {
+        startFromNetFile(options.start, state.parameters.data());
+        std::printf("starting from the weights of %s\n", options.start.c_str());
+    }
     if (!options.resume.empty()) {
         std::string error;
         if (!loadCheckpoint(state, options.resume.c_str(), error)) fail(error);

@@ -39,6 +39,28 @@ void quantiseNetwork(const float* parameters, NetWeights& out) {
     }
 }
 
+bool dequantiseNetwork(const NetWeights& net, float* parameters, std::string& error) {
+    if (net.kingBuckets != 0 && net.kingBuckets != SHAPE.kingBuckets) {
+        error = "the net has " + std::to_string(net.kingBuckets) + " king buckets and the run " +
+                std::to_string(SHAPE.kingBuckets);
+        return false;
+    }
+    std::fill(parameters, parameters + SHAPE.parameterSlots, 0.0f);
+    // An unbucketed net's rows are the bucketed run's factor, the first NNUE_INPUTS rows; a
+    // bucketed net's are its buckets' own, after the factor.
+    const size_t firstRow = SHAPE.kingBuckets && net.kingBuckets ? NNUE_INPUTS : 0;
+    for (int f = 0; f < nnueInputRows(net.kingBuckets); f++)
+        for (int i = 0; i < HIDDEN; i++)
+            parameters[FEATURE_WEIGHTS_AT + (firstRow + size_t(f)) * HIDDEN + i] = float(net.featureWeights[f][i]) / NNUE_QA;
+    for (int i = 0; i < HIDDEN; i++) parameters[SHAPE.featureBiasAt + i] = float(net.featureBias[i]) / NNUE_QA;
+    for (int bucket = 0; bucket < NNUE_OUTPUT_BUCKETS; bucket++) {
+        for (size_t i = 0; i < OUTPUT_HEAD_WEIGHTS; i++)
+            parameters[outputWeightsAt(bucket) + i] = float(net.outputWeights[bucket][i]) / NNUE_QB;
+        parameters[outputBiasAt(bucket)] = float(double(net.outputBias[bucket]) / (double(NNUE_QA) * NNUE_QB));
+    }
+    return true;
+}
+
 bool exportNetwork(const float* parameters, const char* path) {
     auto net = std::make_unique<NetWeights>();
     quantiseNetwork(parameters, *net);
