@@ -230,6 +230,13 @@ int main(int argc, char** argv) {
     // same integers).
     NET_KERNELS = netKernelsOf(fastestNetPath());
     TrainingSettings& settings = options.settings;
+    // A net to start from is read first, so that a wrong one ends the run before the data is read.
+    TrainingState state;
+    initialiseNetwork(state.parameters.data(), options.seed);
+    if (!options.start.empty()) {
+        startFromNetFile(options.start, state.parameters.data());
+        std::printf("starting from the weights of %s\n", options.start.c_str());
+    }
 
     RecordCollection records = openOrFail(options.data);
     uint64_t used = options.limit ? std::min(options.limit, records.total) : records.total;
@@ -272,12 +279,6 @@ int main(int argc, char** argv) {
     settings.schedule.stepsPerEpoch = (training.size() + batch - 1) / batch;
     settings.schedule.totalSteps = settings.schedule.stepsPerEpoch * static_cast<uint64_t>(options.epochs);
 
-    TrainingState state;
-    initialiseNetwork(state.parameters.data(), options.seed);
-    if (!options.start.empty()) {
-        startFromNetFile(options.start, state.parameters.data());
-        std::printf("starting from the weights of %s\n", options.start.c_str());
-    }
     if (!options.resume.empty()) {
         std::string error;
         if (!loadCheckpoint(state, options.resume.c_str(), error)) fail(error);
