@@ -252,3 +252,15 @@ void printBoard(const Board& b) {
     boardToFEN(b, fen);
     std::printf("\n%s\n\n", fen);
 }
+
+Bitboard squaresAttackedBy(const Board& b, int by) {
+    const Bitboard occupied = occupiedSquares(b);
+    Bitboard attacked = kingAttacks(kingSquare(b, by));
+    for (Bitboard pawns = piecesOf(b, by, PAWN); pawns;) attacked |= pawnAttacks(by, popLsb(pawns));
+    for (Bitboard knights = piecesOf(b, by, KNIGHT); knights;) attacked |= knightAttacks(popLsb(knights));
+    const Bitboard diagonal = b.byColour[by] & (b.byType[BISHOP] | b.byType[QUEEN]);
+    for (Bitboard sliders = diagonal; sliders;) attacked |= bishopAttacks(popLsb(sliders), occupied);
+    const Bitboard straight = b.byColour[by] & (b.byType[ROOK] | b.byType[QUEEN]);
+    for (Bitboard sliders = straight; sliders;) attacked |= rookAttacks(popLsb(sliders), occupied);
+    return attacked;
+}

@@ -59,3 +59,7 @@ inline Bitboard attackersOf(const Board& b, int sq, int by, Bitboard occupied) {
                              (rookAttacks(sq, occupied) & straight) |
                              (KingAttacks[sq] & b.byType[KING]));
 }
+
+// Every square a piece of colour `by` attacks (pawns by their captures), through the board's
+// occupancy: one pass over that side's pieces.
+Bitboard squaresAttackedBy(const Board& b, int by);

@@ -9,11 +9,18 @@ const int MVVLVAValues[8] = {100, 450, 475, 700, 1300, 0, 0, 0};
 namespace {
 
 constexpr int QUEEN_PROMOTION_BITS = 0xF000;
+// Under the net's rules the capture history adds up to about a queen's worth to the victim's.
+constexpr int CAPTURE_ORDER_HISTORY_DIVISOR = 16;
+// The value of a noisy move that failed its exchange test: below every ordering value.
+constexpr int FAILED_EXCHANGE = -1000000;
 
-int noisyMoveValue(const Board& board, Move move) {
-    if (kindOf(move) == MOVE_ENPASSANT) return 100;
-    int value = MVVLVAValues[pieceType(board.pieceAt[toSquare(move)])] - pieceType(board.pieceAt[fromSquare(move)]);
+int noisyMoveValue(const MoveSelector& selector, const Board& board, Move move) {
+    int value = kindOf(move) == MOVE_ENPASSANT ? 100
+                                               : MVVLVAValues[pieceType(board.pieceAt[toSquare(move)])] -
+                                                     pieceType(board.pieceAt[fromSquare(move)]);
     if ((move & QUEEN_PROMOTION_BITS) == QUEEN_PROMOTION_BITS) value += 1300;
+    if (selector.thread->netRules)
+        value += captureHistoryEntry(*selector.thread, board, move) / CAPTURE_ORDER_HISTORY_DIVISOR;
     return value;
 }
 
@@ -47,9 +54,9 @@ bool isSpecialMove(const MoveSelector& s, Move move) {
 Move nextGoodNoisyMove(MoveSelector& s, const Board& board) {
     while (s.noisyLeft > 0) {
         int best = bestIndex(s.values, 0, s.noisyLeft);
-        if (s.values[best] < 0) break;
+        if (s.values[best] == FAILED_EXCHANGE) break;
         if (!staticExchangeEvaluation(board, s.moves[best], s.threshold)) {
-            s.values[best] = -1;
+            s.values[best] = FAILED_EXCHANGE;
             continue;
         }
         Move move = takeMove(s, best, --s.noisyLeft);
@@ -97,7 +104,7 @@ Move selectNextMove(MoveSelector& s, const Board& board, int skipQuiets) {
             case STAGE_GENERATE_NOISY: {
                 int count = 0;
                 genAllNoisyMoves(board, s.moves, count);
-                for (int i = 0; i < count; i++) s.values[i] = noisyMoveValue(board, s.moves[i]);
+                for (int i = 0; i < count; i++) s.values[i] = noisyMoveValue(s, board, s.moves[i]);
                 s.noisyLeft = s.split = count;
                 s.stage = STAGE_GOOD_NOISY;
                 break;

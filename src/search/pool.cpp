@@ -37,6 +37,8 @@ void clearLearningTables(SearchThread& thread) {
     std::memset(thread.history, 0, sizeof thread.history);
     std::memset(thread.counterMoveHistory, 0, sizeof thread.counterMoveHistory);
     std::memset(thread.followUpHistory, 0, sizeof thread.followUpHistory);
+    std::memset(thread.fourPlyHistory, 0, sizeof thread.fourPlyHistory);
+    std::memset(thread.captureHistory, 0, sizeof thread.captureHistory);
     std::memset(&thread.correction, 0, sizeof thread.correction);
 }
 

@@ -34,6 +34,12 @@ constexpr int TRIPLE_EXTENSION_MARGIN = 90;
 constexpr int LINE_DOUBLE_EXTENSION_LIMIT = 6;
 constexpr int NET_SINGULAR_DEPTH = 6;
 constexpr int IIR_DEPTH = 4;
+// The net's rules for noisy moves: the capture history widens or narrows the exchange-pruning
+// margin by its value over this divisor, at most this many centipawns a ply; and it reduces a
+// late noisy move by a ply for each this much below zero.
+constexpr int NOISY_PRUNING_HISTORY_DIVISOR = 32;
+constexpr int NOISY_PRUNING_HISTORY_LIMIT = 100;
+constexpr int NOISY_REDUCTION_HISTORY_DIVISOR = 5000;
 constexpr int CURRMOVE_REPORT_MS = 2500;
 
 // What the steps before the move loop learn about a node and hand on to it.
@@ -207,6 +213,26 @@ int lateMoveReduction(const SearchThread* thread, const Node& node, const MoveSe
     return r >= d ? d - 1 : r;
 }
 
+// The net's rules reduce a late noisy move at a non-PV node by a ply when it lost its exchange
+// test, and by its capture history.
+int noisyMoveReduction(const Node& node, const MoveSelector& selector, int captureHist) {
+    int r = 1 + (selector.stage == STAGE_BAD_NOISY) - captureHist / NOISY_REDUCTION_HISTORY_DIVISOR;
+    return std::clamp(r, 1, node.depth - 1);
+}
+
+// The exchange value below which a move is pruned; under the net's rules a noisy move's margin
+// moves with its capture history.
+int exchangePruningThreshold(const SearchThread* thread, const Node& node, bool quiet, int captureHist) {
+    const int* values = thread->values->value;
+    const int d = node.depth;
+    if (quiet) return -values[SEE_QUIET_MARGIN] * d;
+    int threshold = -values[SEE_NOISY_MARGIN] * d * d;
+    if (thread->netRules)
+        threshold -= std::clamp(captureHist / NOISY_PRUNING_HISTORY_DIVISOR, -NOISY_PRUNING_HISTORY_LIMIT * d,
+                                NOISY_PRUNING_HISTORY_LIMIT * d);
+    return threshold;
+}
+
 // The plies a move's search gains or loses; a multi-cut (another move also beats beta) ends the
 // node with `value`.
 struct Extension {
@@ -259,21 +285,26 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
     const int beta = node.beta;
     const int* values = thread->values->value;
 
+    recordThreatMap(*thread, height);
     MoveSelector selector;
     initMoveSelector(selector, thread, node.ttMove, height);
     int best = -MATE;
     Move bestMove = MOVE_NONE;
-    int played = 0, quietsSeen = 0, quietCount = 0, skipQuiets = 0;
+    int played = 0, quietsSeen = 0, quietCount = 0, noisyCount = 0, skipQuiets = 0;
     Move quietsTried[MAX_MOVES];
+    Move noisiesTried[MAX_MOVES];
 
     for (Move move; (move = selectNextMove(selector, board, skipQuiets)) != MOVE_NONE;) {
         if (node.root && excludedAtRoot(thread, move)) continue;
 
         bool quiet = moveIsQuiet(board, move);
-        HistoryReadings h{0, 0, 0};
+        HistoryReadings h{0, 0, 0, 0};
+        int captureHist = 0;
         if (quiet) {
             h = readHistories(*thread, height, move, pieceType(board.pieceAt[fromSquare(move)]));
             quietsSeen++;
+        } else if (thread->netRules) {
+            captureHist = captureHistoryEntry(*thread, board, move);
         }
 
         // The net's rules prune no move at the root: a quiet mate there is no later than depth 1.
@@ -290,18 +321,22 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
             if (quiet && d <= FollowUpMovePruningDepth[improving] && h.fuHist < values[FOLLOW_UP_HISTORY_LIMIT + improving])
                 continue;
             if (d <= PRUNING_DEPTH && selector.stage > STAGE_GOOD_NOISY &&
-                !staticExchangeEvaluation(board, move,
-                                          quiet ? -values[SEE_QUIET_MARGIN] * d : -values[SEE_NOISY_MARGIN] * d * d))
+                !staticExchangeEvaluation(board, move, exchangePruningThreshold(thread, node, quiet, captureHist)))
                 continue;
         }
 
         if (!apply(*thread, board, move, height)) continue;
         played++;
         if (quiet && quietCount < MAX_MOVES) quietsTried[quietCount++] = move;
+        if (!quiet && noisyCount < MAX_MOVES) noisiesTried[noisyCount++] = move;
 
         if (node.root) reportCurrentMove(thread, move, d, played);
 
-        int reduction = node.depth > 2 && quiet && played > 1 ? lateMoveReduction(thread, node, selector, h, played) : 1;
+        int reduction = 1;
+        if (node.depth > 2 && played > 1) {
+            if (quiet) reduction = lateMoveReduction(thread, node, selector, h, played);
+            else if (thread->netRules && !node.pvNode) reduction = noisyMoveReduction(node, selector, captureHist);
+        }
         const Extension ext = extension(thread, node, move, quiet, quietsSeen, h);
         if (ext.multiCut) {
             unapply(*thread, board, move, height);
@@ -338,6 +373,7 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
     if (played == 0) return node.inCheck ? -MATE + height : 0;
 
     if (best >= beta && moveIsQuiet(board, bestMove)) updateHistories(*thread, height, d, bestMove, quietsTried, quietCount);
+    if (best >= beta && thread->netRules) updateCaptureHistory(*thread, d, bestMove, noisiesTried, noisyCount);
 
     // Later MultiPV lines searched the root without their predecessors' moves: not a root result.
     if (node.root && thread->pvIndex > 0) return best;

@@ -115,9 +115,17 @@ struct SearchThread {
     PawnKingTable pawnKingTable;
     Move killers[MAX_PLY + 1][2];
     Move counterMoves[2][6][64];
-    int16_t history[2][64][64];
+    // By side, whether the origin and the target are attacked by the opponent (always 0 and 0
+    // under the hand-written rules), origin and target.
+    int16_t history[2][2][2][64][64];
     int16_t counterMoveHistory[6][64][6][64];
     int16_t followUpHistory[6][64][6][64];
+    int16_t fourPlyHistory[6][64][6][64];  // the move four plies back, then the move (net rules)
+    // Noisy moves by mover type, target and captured type (EMPTY's slot for a promotion without
+    // capture), read and written under the net's rules only.
+    int16_t captureHistory[6][64][7];
+    // The squares the opponent attacks at each height's move loop; 0 under the hand-written rules.
+    Bitboard threatMaps[MAX_PLY + 1];
     CorrectionTables correction;
     int index;
     int threadCount;

@@ -242,7 +242,7 @@ TEST(MoveSelector, QuietMovesByHistoryAndTiesByArrayOrder) {
     EXPECT_EQ(got[1], quiets.back());
 
     Move favourite = quiets[quiets.size() / 2];
-    s.thread->history[BLACK][fromSquare(favourite)][toSquare(favourite)] = 500;
+    s.thread->history[BLACK][0][0][fromSquare(favourite)][toSquare(favourite)] = 500;
     initMoveSelector(selector, s.thread.get(), MOVE_NONE, 0);
     got.clear();
     for (const Handed& h : drain(selector, board, 0))
@@ -293,15 +293,15 @@ TEST(Histories, UpdateAfterQuietCutOff) {
         SearchThread& thread = *s.thread;
         Board& board = thread.board;
         Move other = parse(board, "a7a6"), best = parse(board, "g8f6");
-        thread.history[BLACK][fromSquare(other)][toSquare(other)] = c.before;
-        thread.history[BLACK][fromSquare(best)][toSquare(best)] = c.before;
+        thread.history[BLACK][0][0][fromSquare(other)][toSquare(other)] = c.before;
+        thread.history[BLACK][0][0][fromSquare(best)][toSquare(best)] = c.before;
         thread.moveStack[1] = makeMove(11, 27);
         thread.pieceStack[1] = PAWN;
         thread.killers[2][0] = other;
         Move tried[] = {other, best};
         updateHistories(thread, 2, c.depth, best, tried, 2);
-        EXPECT_EQ(thread.history[BLACK][fromSquare(best)][toSquare(best)], c.bestAfter) << c.depth;
-        EXPECT_EQ(thread.history[BLACK][fromSquare(other)][toSquare(other)], c.otherAfter) << c.depth;
+        EXPECT_EQ(thread.history[BLACK][0][0][fromSquare(best)][toSquare(best)], c.bestAfter) << c.depth;
+        EXPECT_EQ(thread.history[BLACK][0][0][fromSquare(other)][toSquare(other)], c.otherAfter) << c.depth;
         int bonus = std::min(c.depth * c.depth, 400);
         EXPECT_EQ(thread.counterMoveHistory[PAWN][27][KNIGHT][toSquare(best)], 32 * bonus);
         EXPECT_EQ(thread.followUpHistory[PAWN][27][KNIGHT][toSquare(best)], 0);  // no move two plies back

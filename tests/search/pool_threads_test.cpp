@@ -15,16 +15,19 @@ bool allZero(const T (&table)[N]) {
 
 bool learningTablesEmpty(const SearchThread& thread) {
     return allZero(thread.pawnKingTable.entries) && allZero(thread.killers) && allZero(thread.counterMoves) &&
-           allZero(thread.history) && allZero(thread.counterMoveHistory) && allZero(thread.followUpHistory);
+           allZero(thread.history) && allZero(thread.counterMoveHistory) && allZero(thread.followUpHistory) &&
+           allZero(thread.fourPlyHistory) && allZero(thread.captureHistory);
 }
 
 void scribble(SearchThread& thread) {
     thread.pawnKingTable.entries[123].key = 99;
     thread.killers[5][1] = 77;
     thread.counterMoves[1][2][3] = 55;
-    thread.history[0][12][28] = 300;
+    thread.history[0][1][0][12][28] = 300;
     thread.counterMoveHistory[1][2][3][4] = -40;
     thread.followUpHistory[5][63][0][0] = 12;
+    thread.fourPlyHistory[2][40][1][7] = -9;
+    thread.captureHistory[4][20][6] = 81;
 }
 
 TEST(ThreadPool, NewPoolIsNumberedAndEmpty) {
@@ -35,9 +38,10 @@ TEST(ThreadPool, NewPoolIsNumberedAndEmpty) {
         EXPECT_EQ(pool[i].threadCount, 3);
         EXPECT_EQ(pool[i].pool, pool);
         EXPECT_TRUE(learningTablesEmpty(pool[i]));
-        // The root can read the two heights above it without tests.
+        // The root can read the heights above it without tests.
         EXPECT_EQ(pool[i].moveStack[-1], MOVE_NONE);
         EXPECT_EQ(pool[i].moveStack[-2], MOVE_NONE);
+        EXPECT_EQ(pool[i].moveStack[-4], MOVE_NONE);  // and four, for the net's four-ply history
         EXPECT_EQ(pool[i].pieceStack[-1], 0);
         EXPECT_EQ(pool[i].pieceStack[-2], 0);
         EXPECT_EQ(pool[i].evalStack, pool[i].evalSlots + STACK_OFFSET);
