@@ -1,4 +1,5 @@
-// Setting up positions from FEN, writing them back, the diagram, the keys and the piece-square sum.
+// Setting up positions from FEN, writing them back, the diagram, the keys, the piece-square sum and
+// the squares each side attacks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -331,3 +332,26 @@ TEST(BoardFromFEN, FixturePositionsRoundTrip) {
 }
 
 }  // namespace
+
+TEST(SquaresAttackedBy, EverySquareWithAnAttackerAndNoOther) {
+    const char* const fens[] = {
+        START_FEN,
+        "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3",
+        "4k3/8/8/8/2p1n3/1Q4P1/5R2/4K3 b - - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/8/8/8/8/8/8/K6k w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        Board board;
+        ASSERT_TRUE(boardFromFEN(board, fen, 0)) << fen;
+        for (int by : {WHITE, BLACK}) {
+            Bitboard attacked = squaresAttackedBy(board, by);
+            for (int sq = 0; sq < 64; sq++)
+                EXPECT_EQ(testBit(attacked, sq), attackersOf(board, sq, by, occupiedSquares(board)) != 0)
+                    << fen << " colour " << by << " square " << sq;
+        }
+    }
+    Board board;
+    ASSERT_TRUE(boardFromFEN(board, "8/8/8/8/8/8/8/K6k w - - 0 1", 0));
+    EXPECT_EQ(squaresAttackedBy(board, WHITE), bits({1, 8, 9}));
+}

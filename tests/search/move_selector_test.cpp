@@ -170,6 +170,37 @@ TEST(MoveSelector, WinningCapturesByVictimThenAttacker) {
     EXPECT_EQ(order, (std::vector<std::string>{"c4b3", "e4f2", "e4g3"}));
 }
 
+TEST(MoveSelector, NetRulesAddTheCaptureHistoryToTheVictim) {
+    // Each case gives one capture history entry and the order it leads to, under the net's rules;
+    // a winning capture whose history sinks its value below zero is still handed out as winning.
+    struct Case {
+        int mover, to, captured;
+        int16_t value;
+        std::vector<std::string> order;
+    } cases[] = {
+        {KNIGHT, 13, ROOK, 0, {"c4b3", "e4f2", "e4g3"}},
+        {KNIGHT, 13, ROOK, 16000, {"e4f2", "c4b3", "e4g3"}},
+        {KNIGHT, 13, ROOK, -16000, {"c4b3", "e4f2", "e4g3"}},
+        {KNIGHT, 22, PAWN, 16000, {"c4b3", "e4f2", "e4g3"}},  // still a losing capture
+    };
+    for (const Case& c : cases) {
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(ThreeCaptures));
+        s.thread->netRules = true;
+        s.thread->captureHistory[c.mover][c.to][c.captured] = c.value;
+        MoveSelector selector;
+        initMoveSelector(selector, s.thread.get(), MOVE_NONE, 0);
+        std::vector<Handed> handed = drain(selector, s.thread->board, 1);
+        std::vector<std::string> order;
+        for (const Handed& h : handed) order.push_back(text(h.move));
+        EXPECT_EQ(order, c.order) << c.value;
+        ASSERT_EQ(handed.size(), 3u);
+        EXPECT_EQ(handed[0].stage, STAGE_GOOD_NOISY) << c.value;
+        EXPECT_EQ(handed[1].stage, STAGE_GOOD_NOISY) << c.value;
+        EXPECT_EQ(handed[2].stage, STAGE_BAD_NOISY) << c.value;
+    }
+}
+
 TEST(MoveSelector, SkipQuietsLeavesTableMoveAndCapturesOnly) {
     TestSearch s;
     ASSERT_TRUE(s.setPosition(OpenGame));
@@ -308,5 +339,85 @@ TEST(Histories, UpdateAfterQuietCutOff) {
         EXPECT_EQ(thread.killers[2][0], best);
         EXPECT_EQ(thread.killers[2][1], other);
         EXPECT_EQ(thread.counterMoves[WHITE][PAWN][27], best);
+    }
+}
+
+TEST(Histories, ButterflySplitByTheOpponentsAttacksUnderTheNetRules) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int fromAttacked, toAttacked;
+    } cases[] = {
+        {OpenGame, "g8f6", 0, 0},
+        {OpenGame, "d7d5", 0, 1},       // the e4 pawn takes on d5
+        {ThreeCaptures, "e4f6", 0, 1},  // the rook's file
+        {ThreeCaptures, "c4c3", 1, 1},  // the queen beside both
+        {ThreeCaptures, "e8d7", 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool net : {false, true}) {
+            TestSearch s;
+            ASSERT_TRUE(s.setPosition(c.fen));
+            SearchThread& thread = *s.thread;
+            thread.netRules = net;
+            Board& board = thread.board;
+            Move move = parse(board, c.move);
+            recordThreatMap(thread, 0);
+            updateHistories(thread, 0, 3, move, &move, 1);
+            int from = fromSquare(move), to = toSquare(move);
+            int fa = net ? c.fromAttacked : 0, ta = net ? c.toAttacked : 0;
+            EXPECT_EQ(thread.history[board.sideToMove][fa][ta][from][to], 32 * 9) << c.move << " " << net;
+            EXPECT_EQ(readHistories(thread, 0, move, pieceType(board.pieceAt[from])).hist, 32 * 9) << c.move;
+        }
+    }
+}
+
+TEST(Histories, FourPlyHistoryOnlyUnderTheNetRules) {
+    for (bool net : {false, true}) {
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(OpenGame));
+        SearchThread& thread = *s.thread;
+        thread.netRules = net;
+        Board& board = thread.board;
+        Move best = parse(board, "g8f6");
+        // Black's e7e5 four plies before height 4; no move at the heights in between counts.
+        thread.moveStack[0] = makeMove(52, 36);
+        thread.pieceStack[0] = PAWN;
+        recordThreatMap(thread, 4);
+        updateHistories(thread, 4, 3, best, &best, 1);
+        int expected = net ? 32 * 9 : 0;
+        EXPECT_EQ(thread.fourPlyHistory[PAWN][36][KNIGHT][toSquare(best)], expected) << net;
+        HistoryReadings r = readHistories(thread, 4, best, KNIGHT);
+        EXPECT_EQ(r.fpHist, expected) << net;
+        EXPECT_EQ(historySum(r), 32 * 9 + expected) << net;
+    }
+}
+
+TEST(Histories, CaptureHistoryRewardsTheBestAndPunishesTheNoisyMovesBefore) {
+    struct Case {
+        const char* fen;
+        std::vector<const char*> tried;  // the best last when it is noisy
+        const char* best;
+        struct Entry {
+            int mover, to, captured, value;
+        };
+        std::vector<Entry> after;
+    } cases[] = {
+        {ThreeCaptures, {"e4g3", "c4b3"}, "c4b3", {{KNIGHT, 22, PAWN, -288}, {PAWN, 17, QUEEN, 288}}},
+        {ThreeCaptures, {"e4g3", "e4f2"}, "e8d7", {{KNIGHT, 22, PAWN, -288}, {KNIGHT, 13, ROOK, -288}}},
+        // En passant takes a pawn; a promotion without capture has EMPTY's slot.
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", {"e5d6"}, "e5d6", {{PAWN, 43, PAWN, 288}}},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", {"a7a8q"}, "a7a8q", {{PAWN, 56, 6, 288}}},
+    };
+    for (const Case& c : cases) {
+        TestSearch s;
+        ASSERT_TRUE(s.setPosition(c.fen));
+        SearchThread& thread = *s.thread;
+        thread.netRules = true;
+        std::vector<Move> tried;
+        for (const char* m : c.tried) tried.push_back(parse(thread.board, m));
+        updateCaptureHistory(thread, 3, parse(thread.board, c.best), tried.data(), static_cast<int>(tried.size()));
+        for (const auto& e : c.after)
+            EXPECT_EQ(thread.captureHistory[e.mover][e.to][e.captured], e.value) << c.best << " " << e.to;
     }
 }

@@ -41,7 +41,7 @@ TEST(ThreadPool, NewPoolIsNumberedAndEmpty) {
         // The root can read the heights above it without tests.
         EXPECT_EQ(pool[i].moveStack[-1], MOVE_NONE);
         EXPECT_EQ(pool[i].moveStack[-2], MOVE_NONE);
-        EXPECT_EQ(pool[i].moveStack[-4], MOVE_NONE);  // and four, for the net's four-ply history
+        EXPECT_EQ(pool[i].moveStack[-4], MOVE_NONE);
         EXPECT_EQ(pool[i].pieceStack[-1], 0);
         EXPECT_EQ(pool[i].pieceStack[-2], 0);
         EXPECT_EQ(pool[i].evalStack, pool[i].evalSlots + STACK_OFFSET);
