@@ -1,4 +1,4 @@
-// The staged move selector, which moves count as quiet, and the history update after a quiet cut-off.
+// The staged move selector, which moves count as quiet, and the history updates after a cut-off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
