@@ -53,23 +53,27 @@ CorrectionEntries entriesOf(SearchThread& thread, int height) {
     return e;
 }
 
-// Each table learns the whole distance, so the correction is their weighted mean; weights in
-// sixteenths.
-constexpr int PAWN_WEIGHT = 8, PIECE_WEIGHT = 5, CONTINUATION_WEIGHT = 6;
+// An entry's bound: CorrectionLimit centipawns.
+int entryLimit(const SearchThread& thread) { return CORRECTION_GRAIN * thread.values->value[CORRECTION_LIMIT]; }
 
-void learn(int16_t* entry, int target, int weight) {
+// Moves an entry `weight` 1024ths of the way to `target`.
+void learn(int16_t* entry, int target, int weight, int limit) {
     if (!entry) return;
     // Rounded to the nearest, so that shallow results still move an entry close to its target.
     int value = *entry + ((target - *entry) * weight + (target > *entry ? 512 : -512)) / 1024;
-    *entry = static_cast<int16_t>(std::clamp(value, -CORRECTION_ENTRY_LIMIT, CORRECTION_ENTRY_LIMIT));
+    *entry = static_cast<int16_t>(std::clamp(value, -limit, limit));
 }
 
 }  // namespace
 
+// Each table learns the whole distance, so the correction is their weighted mean; weights in
+// sixteenths.
 int correctedEval(SearchThread& thread, int height, int rawEval) {
+    const int* values = thread.values->value;
     CorrectionEntries e = entriesOf(thread, height);
-    int sum = PAWN_WEIGHT * *e.pawns + PIECE_WEIGHT * (*e.whitePieces + *e.blackPieces) +
-              (e.continuation ? CONTINUATION_WEIGHT * *e.continuation : 0);
+    int sum = values[CORRECTION_PAWN_WEIGHT] * *e.pawns +
+              values[CORRECTION_PIECE_WEIGHT] * (*e.whitePieces + *e.blackPieces) +
+              (e.continuation ? values[CORRECTION_CONTINUATION_WEIGHT] * *e.continuation : 0);
     int value = rawEval + sum / (16 * CORRECTION_GRAIN);
     return std::clamp(value, -STATIC_EVAL_LIMIT, STATIC_EVAL_LIMIT);
 }
@@ -77,11 +81,13 @@ int correctedEval(SearchThread& thread, int height, int rawEval) {
 void updateCorrection(SearchThread& thread, int height, int depth, int best, int rawEval, int corrected,
                       int bound) {
     if ((bound == BOUND_LOWER && best <= corrected) || (bound == BOUND_UPPER && best >= corrected)) return;
-    int target = std::clamp((best - rawEval) * CORRECTION_GRAIN, -CORRECTION_ENTRY_LIMIT, CORRECTION_ENTRY_LIMIT);
-    int weight = std::min(depth * depth + 2 * depth + 1, 128);
+    const int limit = entryLimit(thread);
+    int target = std::clamp((best - rawEval) * CORRECTION_GRAIN, -limit, limit);
+    // (depth + 1)^2 1024ths of the way, at most CorrectionRateLimit.
+    int weight = std::min(depth * depth + 2 * depth + 1, thread.values->value[CORRECTION_RATE_LIMIT]);
     CorrectionEntries e = entriesOf(thread, height);
-    learn(e.pawns, target, weight);
-    learn(e.whitePieces, target, weight);
-    learn(e.blackPieces, target, weight);
-    learn(e.continuation, target, weight);
+    learn(e.pawns, target, weight, limit);
+    learn(e.whitePieces, target, weight, limit);
+    learn(e.blackPieces, target, weight, limit);
+    learn(e.continuation, target, weight, limit);
 }

@@ -8,8 +8,7 @@
 #include "board/board.h"
 
 constexpr int CORRECTION_ENTRIES = 16384;  // per side to move, in each keyed table
-constexpr int CORRECTION_GRAIN = 16;       // an entry counts sixteenths of a centipawn
-constexpr int CORRECTION_ENTRY_LIMIT = CORRECTION_GRAIN * 128;
+constexpr int CORRECTION_GRAIN = 16;       // an entry counts sixteenths of a centipawn, at most CorrectionLimit
 
 struct CorrectionTables {
     int16_t pawns[2][CORRECTION_ENTRIES];

@@ -9,8 +9,6 @@ const int MVVLVAValues[8] = {100, 450, 475, 700, 1300, 0, 0, 0};
 namespace {
 
 constexpr int QUEEN_PROMOTION_BITS = 0xF000;
-// Under the net's rules the capture history adds up to about a queen's worth to the victim's.
-constexpr int CAPTURE_ORDER_HISTORY_DIVISOR = 16;
 // The value of a noisy move that failed its exchange test: below every ordering value.
 constexpr int FAILED_EXCHANGE = -1000000;
 
@@ -19,8 +17,11 @@ int noisyMoveValue(const MoveSelector& selector, const Board& board, Move move) 
                                                : MVVLVAValues[pieceType(board.pieceAt[toSquare(move)])] -
                                                      pieceType(board.pieceAt[fromSquare(move)]);
     if ((move & QUEEN_PROMOTION_BITS) == QUEEN_PROMOTION_BITS) value += 1300;
-    if (selector.thread->netRules)
-        value += captureHistoryEntry(*selector.thread, board, move) / CAPTURE_ORDER_HISTORY_DIVISOR;
+    // Under the net's rules the capture history adds to the victim's worth, at most 16384 over
+    // CaptureOrderHistoryDivisor.
+    const SearchThread& thread = *selector.thread;
+    if (thread.netRules)
+        value += captureHistoryEntry(thread, board, move) / thread.values->value[CAPTURE_ORDER_HISTORY_DIVISOR];
     return value;
 }
 

@@ -27,19 +27,9 @@ constexpr int QuietMoveLimit[2][9] = {
 
 constexpr int PRUNING_DEPTH = 8;
 
-// The net's rules for the table move's extensions: the margins below the singular bound that earn a
-// second and a third ply, and the most such extensions on one line.
-constexpr int DOUBLE_EXTENSION_MARGIN = 20;
-constexpr int TRIPLE_EXTENSION_MARGIN = 90;
+// The net's rules allow at most this many double or triple extensions on one line, so that the
+// search always ends.
 constexpr int LINE_DOUBLE_EXTENSION_LIMIT = 6;
-constexpr int NET_SINGULAR_DEPTH = 6;
-constexpr int IIR_DEPTH = 4;
-// The net's rules for noisy moves: the capture history widens or narrows the exchange-pruning
-// margin by its value over this divisor, at most this many centipawns a ply; and it reduces a
-// late noisy move by a ply for each this much below zero.
-constexpr int NOISY_PRUNING_HISTORY_DIVISOR = 32;
-constexpr int NOISY_PRUNING_HISTORY_LIMIT = 100;
-constexpr int NOISY_REDUCTION_HISTORY_DIVISOR = 5000;
 constexpr int CURRMOVE_REPORT_MS = 2500;
 
 // What the steps before the move loop learn about a node and hand on to it.
@@ -128,13 +118,14 @@ bool nullMoveFailsHigh(SearchThread* thread, const Node& node, PVLine* childPV) 
     if (node.beta < -MATE_LIMIT || node.beta > MATE_LIMIT) return {false, 0};
     const int margin = thread->values->value[PROBCUT_MARGIN];
     if (node.eval + bestCaptureGain(board) < node.beta + margin) return {false, 0};
+    const int depth = node.depth - thread->values->value[PROBCUT_REDUCTION];
 
     int rBeta = std::min(node.beta, MATE_LIMIT - margin) + margin;
     MoveSelector selector;
     initNoisyMoveSelector(selector, thread, rBeta - node.eval);
     for (Move move; (move = selectNextMove(selector, board, 0)) != MOVE_NONE;) {
         if (!apply(*thread, board, move, node.height)) continue;
-        int value = -search(thread, childPV, -rBeta, -rBeta + 1, node.depth - 4, node.height + 1, !node.cutNode);
+        int value = -search(thread, childPV, -rBeta, -rBeta + 1, depth, node.height + 1, !node.cutNode);
         unapply(*thread, board, move, node.height);
         if (value >= rBeta) return {true, value};
     }
@@ -214,22 +205,25 @@ int lateMoveReduction(const SearchThread* thread, const Node& node, const MoveSe
 }
 
 // The net's rules reduce a late noisy move at a non-PV node by a ply when it lost its exchange
-// test, and by its capture history.
-int noisyMoveReduction(const Node& node, const MoveSelector& selector, int captureHist) {
-    int r = 1 + (selector.stage == STAGE_BAD_NOISY) - captureHist / NOISY_REDUCTION_HISTORY_DIVISOR;
+// test, and by a ply for each LmrNoisyHistoryDivisor of capture history below zero.
+int noisyMoveReduction(const SearchThread* thread, const Node& node, const MoveSelector& selector,
+                       int captureHist) {
+    const int divisor = thread->values->value[LMR_NOISY_HISTORY_DIVISOR];
+    int r = 1 + (selector.stage == STAGE_BAD_NOISY) - captureHist / divisor;
     return std::clamp(r, 1, node.depth - 1);
 }
 
 // The exchange value below which a move is pruned; under the net's rules a noisy move's margin
-// moves with its capture history.
+// moves with its capture history over SeeNoisyHistoryDivisor, at most SeeNoisyHistoryLimit a ply.
 int exchangePruningThreshold(const SearchThread* thread, const Node& node, bool quiet, int captureHist) {
     const int* values = thread->values->value;
     const int d = node.depth;
     if (quiet) return -values[SEE_QUIET_MARGIN] * d;
     int threshold = -values[SEE_NOISY_MARGIN] * d * d;
-    if (thread->netRules)
-        threshold -= std::clamp(captureHist / NOISY_PRUNING_HISTORY_DIVISOR, -NOISY_PRUNING_HISTORY_LIMIT * d,
-                                NOISY_PRUNING_HISTORY_LIMIT * d);
+    if (thread->netRules) {
+        const int limit = values[SEE_NOISY_HISTORY_LIMIT] * d;
+        threshold -= std::clamp(captureHist / values[SEE_NOISY_HISTORY_DIVISOR], -limit, limit);
+    }
     return threshold;
 }
 
@@ -245,12 +239,13 @@ struct Extension {
 // comes near it (a bounded number on one line), a multi-cut when another move beats beta too,
 // and a ply less when it is not singular but its score beats beta anyway or the node should cut.
 Extension netTableMoveExtension(SearchThread* thread, const Node& node, bool quiet) {
+    const int* values = thread->values->value;
     const int rBeta = singularBeta(thread, node);
     const int best = otherMovesBest(thread, node, rBeta);
     if (best <= rBeta) {
         const bool mayDouble = !node.pvNode && thread->lineDoubleExtensions[node.height] < LINE_DOUBLE_EXTENSION_LIMIT;
-        if (mayDouble && quiet && best < rBeta - TRIPLE_EXTENSION_MARGIN) return {3, false, 0};
-        if (mayDouble && best < rBeta - DOUBLE_EXTENSION_MARGIN) return {2, false, 0};
+        if (mayDouble && quiet && best < rBeta - values[TRIPLE_EXTENSION_MARGIN]) return {3, false, 0};
+        if (mayDouble && best < rBeta - values[DOUBLE_EXTENSION_MARGIN]) return {2, false, 0};
         return {1, false, 0};
     }
     if (rBeta >= node.beta) return {0, true, rBeta};
@@ -262,11 +257,13 @@ Extension extension(SearchThread* thread, const Node& node, Move move, bool quie
                     const HistoryReadings& h) {
     if (node.root) return {0, false, 0};
     if (node.inCheck) return {1, false, 0};
-    const int limit = thread->values->value[HISTORY_EXTENSION_LIMIT];
+    const int* values = thread->values->value;
+    const int limit = values[HISTORY_EXTENSION_LIMIT];
     if (quiet && quietsSeen <= 4 && h.cmHist >= limit && h.fuHist >= limit) return {1, false, 0};
     if (move != node.ttMove || !(node.ttBound & BOUND_LOWER)) return {0, false, 0};
     if (thread->netRules) {
-        if (node.depth >= NET_SINGULAR_DEPTH && node.ttDepth >= node.depth - 3 &&
+        if (node.depth >= values[SINGULAR_DEPTH] &&
+            node.ttDepth >= node.depth - values[SINGULAR_TABLE_DEPTH_SLACK] &&
             std::abs(node.ttValue) < MATE_LIMIT - MAX_PLY)
             return netTableMoveExtension(thread, node, quiet);
         return {0, false, 0};
@@ -335,7 +332,8 @@ int moveLoop(SearchThread* thread, PVLine* pv, Node& node, PVLine* childPV) {
         int reduction = 1;
         if (node.depth > 2 && played > 1) {
             if (quiet) reduction = lateMoveReduction(thread, node, selector, h, played);
-            else if (thread->netRules && !node.pvNode) reduction = noisyMoveReduction(node, selector, captureHist);
+            else if (thread->netRules && !node.pvNode)
+                reduction = noisyMoveReduction(thread, node, selector, captureHist);
         }
         const Extension ext = extension(thread, node, move, quiet, quietsSeen, h);
         if (ext.multiCut) {
@@ -438,7 +436,8 @@ int search(SearchThread* thread, PVLine* pv, int alpha, int beta, int depth, int
     if (tablebase.done) return tablebase.value;
 
     // The net's rules search a node without a table move a ply shallower where it matters most.
-    if (thread->netRules && d >= IIR_DEPTH && node.ttMove == MOVE_NONE && (node.pvNode || cutNode))
+    if (thread->netRules && d >= thread->values->value[IIR_DEPTH] && node.ttMove == MOVE_NONE &&
+        (node.pvNode || cutNode))
         node.depth = --d;
 
     const NodeEval staticEval = nodeStaticEval(thread, height, node.ttHit ? entry.eval : VALUE_NONE);

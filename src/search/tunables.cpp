@@ -5,7 +5,8 @@
 #include <cmath>
 
 // Both columns hold the values the search was written with until a tuning run for the network
-// ships its own.
+// ships its own. The rows from IirDepth on belong to rules only the network's search has: the
+// hand-written search never reads them, and their hand-written column just repeats the net's.
 const Tunable Tunables[TUNABLE_COUNT] = {
     // name                          hand-written  net    min     max    step
     {"AspirationWidth",                    14,     14,      5,     50,     3},
@@ -15,6 +16,7 @@ const Tunable Tunables[TUNABLE_COUNT] = {
     {"NullMoveDepthDivisor",                6,      6,      3,     12,     1},
     {"NullMoveEvalDivisor",               200,    200,     80,    400,    20},
     {"ProbCutMargin",                     100,    100,     30,    300,    12},
+    {"ProbCutReduction",                    4,      4,      2,      5,     1},
     {"FutilityMargin",                     90,     90,     30,    200,     8},
     {"FutilityMarginBase",                255,    255,     50,    500,    20},
     {"FutilityHistoryLimit",            12000,  12000,      0,  30000,  1000},
@@ -31,6 +33,20 @@ const Tunable Tunables[TUNABLE_COUNT] = {
     {"HistoryExtensionLimit",           10000,  10000,   3000,  16000,   500},
     {"SingularMargin",                    100,    100,     25,    400,    15},
     {"QsearchDeltaMargin",                100,    100,     20,    300,    12},
+    {"IirDepth",                            4,      4,      2,     10,     1},
+    {"SingularDepth",                       6,      6,      4,     12,     1},
+    {"SingularTableDepthSlack",             3,      3,      0,      6,     1},
+    {"DoubleExtensionMargin",              20,     20,      0,    100,     5},
+    {"TripleExtensionMargin",              90,     90,     20,    250,    12},
+    {"CaptureOrderHistoryDivisor",         16,     16,      4,     64,     3},
+    {"SeeNoisyHistoryDivisor",             32,     32,      8,    128,     6},
+    {"SeeNoisyHistoryLimit",              100,    100,      0,    300,    15},
+    {"LmrNoisyHistoryDivisor",           5000,   5000,   1500,  15000,   700},
+    {"CorrectionPawnWeight",                8,      8,      0,     32,     2},
+    {"CorrectionPieceWeight",               5,      5,      0,     32,     2},
+    {"CorrectionContinuationWeight",        6,      6,      0,     32,     2},
+    {"CorrectionLimit",                   128,    128,     32,    512,    24},
+    {"CorrectionRateLimit",               128,    128,     32,    512,    24},
 };
 
 namespace {

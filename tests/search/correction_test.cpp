@@ -57,7 +57,7 @@ TEST(Correction, StaysInsideItsLimits) {
         updateCorrection(*t, 1, 20, MATE_LIMIT, 0, correctedEval(*t, 1, 0), BOUND_EXACT);
     int corrected = correctedEval(*t, 1, 0);
     EXPECT_GT(corrected, 0);
-    EXPECT_LE(2 * corrected, 3 * CORRECTION_ENTRY_LIMIT / CORRECTION_GRAIN);
+    EXPECT_LE(2 * corrected, 3 * t->values->value[CORRECTION_LIMIT]);
     EXPECT_EQ(correctedEval(*t, 1, STATIC_EVAL_LIMIT), STATIC_EVAL_LIMIT);
 }
 

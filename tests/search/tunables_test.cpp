@@ -2,11 +2,14 @@
 // search reads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
 
+#include "eval/nnue/network.h"
 #include "platform/clock.h"
+#include "search/correction.h"
 #include "search/driver.h"
 #include "search/settings.h"
 #include "search/pool.h"
@@ -31,8 +34,14 @@ TEST(Tunables, EveryValueLiesInItsRangeUnderAUniqueOptionName) {
     }
     EXPECT_EQ(names.size(), static_cast<size_t>(TUNABLE_COUNT));
     // Divisors stay away from 0 whatever a tuning run tries.
-    for (int id : {NULL_MOVE_DEPTH_DIVISOR, NULL_MOVE_EVAL_DIVISOR, LMR_DIVISOR, LMR_HISTORY_DIVISOR})
+    for (int id : {NULL_MOVE_DEPTH_DIVISOR, NULL_MOVE_EVAL_DIVISOR, LMR_DIVISOR, LMR_HISTORY_DIVISOR,
+                   CAPTURE_ORDER_HISTORY_DIVISOR, SEE_NOISY_HISTORY_DIVISOR, LMR_NOISY_HISTORY_DIVISOR})
         EXPECT_GT(Tunables[id].min, 0) << Tunables[id].name;
+    // A correction entry at its limit fits its 16 bits, and one result moves it at most all the way.
+    EXPECT_LE(Tunables[CORRECTION_LIMIT].max * CORRECTION_GRAIN, INT16_MAX);
+    EXPECT_LE(Tunables[CORRECTION_RATE_LIMIT].max, 1024);
+    // The reduction of a node without a table move leaves it a ply to search.
+    EXPECT_GE(Tunables[IIR_DEPTH].min, 2);
 }
 
 TEST(Tunables, SettingAValueKeepsItsRangeAndRebuildsOnlyItsSet) {
@@ -91,6 +100,59 @@ TEST_F(SetChoice, TheSearchReadsTheSetOfTheEvaluatorInUse) {
     // ...and its own do, at the next search.
     setSearchValue(settings.handWrittenValues, LMR_DIVISOR, 150);
     EXPECT_NE(nodesOfSearch(), nodes);
+}
+
+// The nodes of a depth-10 search from fresh tables, with the evaluator `settings` choose.
+uint64_t nodesOfSearch(const EngineSettings& settings) {
+    SearchThread* pool = createThreadPool(1);
+    EXPECT_NE(pool, nullptr);
+    if (!pool) return 0;
+    clearTT();
+    Board board;
+    boardFromFEN(board, "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10", 0);
+    SearchLimits limits{};
+    limits.startTime = static_cast<double>(tickCount());
+    limits.hasDepthLimit = 1;
+    limits.depthLimit = 10;
+    limits.multiPV = 1;
+    limits.silent = 1;
+    beginSearchSignals(0);
+    Move best, ponder;
+    getBestMove(pool, board, limits, settings, &best, &ponder);
+    const uint64_t nodes = pool[0].nodes.load();
+    freeThreadPool(pool);
+    beginSearchSignals(0);
+    // Back to the generation this search had (64 advances wrap it): the age of an empty slot, and
+    // with it the slot a store takes, depends on it.
+    for (int i = 1; i < 64; i++) updateTT();
+    return nodes;
+}
+
+// Every value reaches the net's search, so that a tuning run moves something with each (at one end
+// of its range or the other: a depth from which a rule starts may lie beyond this search); those
+// from IirDepth on belong to rules the hand-written search does not have, and never reach it.
+TEST(Tunables, EachValueReachesTheSearchesThatReadIt) {
+    ASSERT_EQ(initNetwork(), NET_OK);
+    ASSERT_TRUE(initTT(16));
+    EngineSettings net{};
+    net.useNNUE = true;
+    EngineSettings handWritten{};
+    const uint64_t netNodes = nodesOfSearch(net);
+    const uint64_t handWrittenNodes = nodesOfSearch(handWritten);
+    for (int id = 0; id < TUNABLE_COUNT; id++) {
+        const Tunable& t = Tunables[id];
+        bool reached = false;
+        for (int end : {t.min, t.max}) {
+            EngineSettings moved = net;
+            setSearchValue(moved.netValues, id, end);
+            reached = reached || nodesOfSearch(moved) != netNodes;
+            if (id < IIR_DEPTH) continue;
+            moved = handWritten;
+            setSearchValue(moved.handWrittenValues, id, end);
+            EXPECT_EQ(nodesOfSearch(moved), handWrittenNodes) << t.name << " " << end;
+        }
+        EXPECT_TRUE(reached) << t.name;
+    }
 }
 
 }  // namespace
