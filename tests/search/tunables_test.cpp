@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <set>
 #include <string>
@@ -102,14 +103,21 @@ TEST_F(SetChoice, TheSearchReadsTheSetOfTheEvaluatorInUse) {
     EXPECT_NE(nodesOfSearch(), nodes);
 }
 
-// The nodes of a depth-10 search from fresh tables, with the evaluator `settings` choose.
-uint64_t nodesOfSearch(const EngineSettings& settings) {
+// The positions the values are tried on: a quiet middle game, then a sharp one for the rules the
+// first does not reach.
+const char* const TriedPositions[] = {
+    "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+};
+
+// The nodes of a depth-10 search of `fen` from fresh tables, with the evaluator `settings` choose.
+uint64_t nodesOfSearch(const EngineSettings& settings, const char* fen) {
     SearchThread* pool = createThreadPool(1);
     EXPECT_NE(pool, nullptr);
     if (!pool) return 0;
     clearTT();
     Board board;
-    boardFromFEN(board, "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10", 0);
+    boardFromFEN(board, fen, 0);
     SearchLimits limits{};
     limits.startTime = static_cast<double>(tickCount());
     limits.hasDepthLimit = 1;
@@ -137,19 +145,22 @@ TEST(Tunables, EachValueReachesTheSearchesThatReadIt) {
     EngineSettings net{};
     net.useNNUE = true;
     EngineSettings handWritten{};
-    const uint64_t netNodes = nodesOfSearch(net);
-    const uint64_t handWrittenNodes = nodesOfSearch(handWritten);
+    const char* const first = TriedPositions[0];
+    const uint64_t handWrittenNodes = nodesOfSearch(handWritten, first);
+    uint64_t netNodes[std::size(TriedPositions)];
+    for (size_t p = 0; p < std::size(TriedPositions); p++) netNodes[p] = nodesOfSearch(net, TriedPositions[p]);
     for (int id = 0; id < TUNABLE_COUNT; id++) {
         const Tunable& t = Tunables[id];
         bool reached = false;
         for (int end : {t.min, t.max}) {
             EngineSettings moved = net;
             setSearchValue(moved.netValues, id, end);
-            reached = reached || nodesOfSearch(moved) != netNodes;
+            for (size_t p = 0; p < std::size(TriedPositions) && !reached; p++)
+                reached = nodesOfSearch(moved, TriedPositions[p]) != netNodes[p];
             if (id < IIR_DEPTH) continue;
             moved = handWritten;
             setSearchValue(moved.handWrittenValues, id, end);
-            EXPECT_EQ(nodesOfSearch(moved), handWrittenNodes) << t.name << " " << end;
+            EXPECT_EQ(nodesOfSearch(moved, first), handWrittenNodes) << t.name << " " << end;
         }
         EXPECT_TRUE(reached) << t.name;
     }
