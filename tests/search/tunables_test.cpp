@@ -59,6 +59,25 @@ TEST(Tunables, SettingAValueKeepsItsRangeAndRebuildsOnlyItsSet) {
     EXPECT_EQ(EngineSettings{}.handWrittenValues.lmrTable[16][16], 4);
 }
 
+constexpr const char* QuietMiddleGame = "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
+
+// The main thread's nodes of a search of `fen` to `depth` by `pool`, from an empty table.
+uint64_t nodesOfDepthSearch(SearchThread* pool, const EngineSettings& settings, const char* fen, int depth) {
+    clearTT();
+    Board board;
+    boardFromFEN(board, fen, 0);
+    SearchLimits limits{};
+    limits.startTime = static_cast<double>(tickCount());
+    limits.hasDepthLimit = 1;
+    limits.depthLimit = depth;
+    limits.multiPV = 1;
+    limits.silent = 1;
+    beginSearchSignals(0);
+    Move best, ponder;
+    getBestMove(pool, board, limits, settings, &best, &ponder);
+    return pool[0].nodes.load();
+}
+
 struct SetChoice : testing::Test {
     SearchThread* pool = nullptr;
     EngineSettings settings{};  // the hand-written evaluation
@@ -73,20 +92,8 @@ struct SetChoice : testing::Test {
         beginSearchSignals(0);
     }
     uint64_t nodesOfSearch() {
-        clearTT();
         resetThreadPool(pool);
-        Board board;
-        boardFromFEN(board, "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10", 0);
-        SearchLimits limits{};
-        limits.startTime = static_cast<double>(tickCount());
-        limits.hasDepthLimit = 1;
-        limits.depthLimit = 9;
-        limits.multiPV = 1;
-        limits.silent = 1;
-        beginSearchSignals(0);
-        Move best, ponder;
-        getBestMove(pool, board, limits, settings, &best, &ponder);
-        return pool[0].nodes.load();
+        return nodesOfDepthSearch(pool, settings, QuietMiddleGame, 9);
     }
 };
 
@@ -106,7 +113,7 @@ TEST_F(SetChoice, TheSearchReadsTheSetOfTheEvaluatorInUse) {
 // The positions the values are tried on: a quiet middle game, then a sharp one for the rules the
 // first does not reach.
 const char* const TriedPositions[] = {
-    "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10",
+    QuietMiddleGame,
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
 };
 
@@ -115,19 +122,7 @@ uint64_t nodesOfSearch(const EngineSettings& settings, const char* fen) {
     SearchThread* pool = createThreadPool(1);
     EXPECT_NE(pool, nullptr);
     if (!pool) return 0;
-    clearTT();
-    Board board;
-    boardFromFEN(board, fen, 0);
-    SearchLimits limits{};
-    limits.startTime = static_cast<double>(tickCount());
-    limits.hasDepthLimit = 1;
-    limits.depthLimit = 10;
-    limits.multiPV = 1;
-    limits.silent = 1;
-    beginSearchSignals(0);
-    Move best, ponder;
-    getBestMove(pool, board, limits, settings, &best, &ponder);
-    const uint64_t nodes = pool[0].nodes.load();
+    const uint64_t nodes = nodesOfDepthSearch(pool, settings, fen, 10);
     freeThreadPool(pool);
     beginSearchSignals(0);
     // Back to the generation this search had (64 advances wrap it): the age of an empty slot, and
