@@ -200,12 +200,7 @@ struct NetSearchTest : testing::Test {
         SearchThread* pool = createThreadPool(threads);
         EXPECT_NE(pool, nullptr);
         if (!pool) return 0;
-        SearchLimits limits{};
-        limits.startTime = static_cast<double>(tickCount());
-        limits.hasDepthLimit = 1;
-        limits.depthLimit = depth;
-        limits.multiPV = 1;
-        limits.silent = 1;
+        SearchLimits limits = silentDepthLimits(depth);
         Board board;
         EXPECT_TRUE(boardFromFEN(board, fen, 0));
         clearTT();

@@ -11,6 +11,17 @@
 #include "search/thread.h"
 #include "search/tt.h"
 
+// The limits of a silent search of one line to `depth`, starting now.
+inline SearchLimits silentDepthLimits(int depth) {
+    SearchLimits limits{};
+    limits.startTime = static_cast<double>(tickCount());
+    limits.hasDepthLimit = 1;
+    limits.depthLimit = depth;
+    limits.multiPV = 1;
+    limits.silent = 1;
+    return limits;
+}
+
 struct TestSearch {
     std::unique_ptr<SearchThread> thread{new SearchThread()};
     SearchLimits limits{};

@@ -17,6 +17,7 @@
 #include "search/signals.h"
 #include "search/tt.h"
 #include "search/tunables.h"
+#include "search_test_support.h"
 
 namespace {
 
@@ -66,12 +67,7 @@ uint64_t nodesOfDepthSearch(SearchThread* pool, const EngineSettings& settings, 
     clearTT();
     Board board;
     boardFromFEN(board, fen, 0);
-    SearchLimits limits{};
-    limits.startTime = static_cast<double>(tickCount());
-    limits.hasDepthLimit = 1;
-    limits.depthLimit = depth;
-    limits.multiPV = 1;
-    limits.silent = 1;
+    SearchLimits limits = silentDepthLimits(depth);
     beginSearchSignals(0);
     Move best, ponder;
     getBestMove(pool, board, limits, settings, &best, &ponder);
