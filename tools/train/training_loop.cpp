@@ -2,15 +2,19 @@
 // is free: the forward passes of blocks of positions; the gradient of a part of the batch over
 // one group of hidden columns, each group's and part's sums apart, added position by position in
 // batch order; and the update of a range of rows of one group, which adds that group's parts in
-// order and applies them. The input layer's gradient is sparse (a position touches some 60 of 785
-// rows), so no thread keeps a copy of the whole gradient. A unit waits only for the units it
-// reads (a gradient unit for the forward passes over its part, an update for its group's parts,
-// the next batch's forward passes for every update), and is taken only once it can start, so
-// that a thread the system holds back holds back no unit but the one it runs.
+// order and applies them. The input layer's gradient is sparse (a position touches some 60 of
+// thousands of rows), so no thread keeps a copy of the whole gradient, and only the input rows a
+// batch's positions touch are cleared, added up and updated: each forward unit marks the rows its
+// positions read, and a row no position of the batch read keeps its weights and moments as they
+// were (the sparse form of Adam; the rest of the net is updated every batch). A unit waits only
+// for the units it reads (a gradient unit for the forward passes over its part, an update for its
+// group's parts, the next batch's forward passes for every update), and is taken only once it can
+// start, so that a thread the system holds back holds back no unit but the one it runs.
 #include "train/training_loop.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -35,6 +39,10 @@ constexpr int UPDATE_UNITS = COLUMN_GROUPS * UPDATE_RANGES;
 constexpr uint64_t LOSS_BLOCK = 4096;
 // How long a thread checks for what it waits for before it sleeps.
 constexpr auto SPIN_TIME = std::chrono::microseconds(500);
+// The input rows a forward unit's positions read, one bit a row, in words of 64 rows.
+constexpr size_t MAX_FEATURE_ROWS = size_t(NNUE_INPUTS) + size_t(nnueInputRows(NNUE_MAX_KING_BUCKETS));
+constexpr size_t MAX_ROW_WORDS = (MAX_FEATURE_ROWS + 63) / 64;
+static_assert(GRADIENT_PARTS <= 64, "a row's parts fit one word");
 
 // One position of the batch: its inputs and what its forward pass gave.
 struct Slot {
@@ -77,6 +85,8 @@ struct EpochWork {
     std::vector<ColumnGroupRow> groupSums;  // part p of column group g at (p * COLUMN_GROUPS + g) * SHAPE.columnRows
     std::unique_ptr<ForwardUnitDone[]> forwardDone;
     std::unique_ptr<Signal[]> partsDone;  // each column group's gradient parts done this epoch
+    size_t rowWords;                 // words of a set of input rows
+    std::vector<uint64_t> rowsRead;  // the rows forward unit u's positions read, at u * rowWords
     double loss = 0;
     uint64_t used = 0;
     uint64_t skipped = 0;
@@ -124,7 +134,15 @@ void advance(Signal& signal) {
     if (signal.sleepers.load(std::memory_order_seq_cst)) signal.count.notify_all();
 }
 
-// Forward passes and losses of the batch's positions [begin, end) into their slots.
+void markRowsRead(const TrainingSample& sample, uint64_t* rows) {
+    for (int n = 0; n < sample.featureCount; n++) {
+        rows[sample.ours[n] / 64] |= uint64_t(1) << (sample.ours[n] % 64);
+        rows[sample.theirs[n] / 64] |= uint64_t(1) << (sample.theirs[n] % 64);
+    }
+}
+
+// Forward passes and losses of the batch's positions [begin, end) into their slots, and the input
+// rows they read.
 void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
     uint64_t batchBegin, batchEnd;
     batchRange(work, b, batchBegin, batchEnd);
@@ -134,6 +152,8 @@ void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
     const TargetBlend& blend = work.settings.blend;
     HiddenLayer hidden;
     uint64_t used = 0;
+    uint64_t* rowsRead = &work.rowsRead[unit * work.rowWords];
+    std::fill(rowsRead, rowsRead + work.rowWords, 0);
     for (uint64_t i = begin; i < end; i++) {
         // The records are read in shuffled order: ask for one a few samples ahead.
         if (i + PREFETCH_DISTANCE < end) __builtin_prefetch(&recordAt(work.records, work.order[i + PREFETCH_DISTANCE]));
@@ -148,6 +168,7 @@ void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
             copyColumnGroup(hidden, group, work.hidden[group * work.batchSize + (i - batchBegin)]);
         slot.outputGradient = loss.outputGradient;
         slot.loss = loss.loss;
+        markRowsRead(slot.sample, rowsRead);
         used++;
     }
     work.forwardDone[unit].used = used;
@@ -158,6 +179,17 @@ void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
 void partRange(uint64_t count, int part, uint64_t& begin, uint64_t& end) {
     begin = count * part / GRADIENT_PARTS;
     end = count * (part + 1) / GRADIENT_PARTS;
+}
+
+// The input rows in words [firstWord, lastWord) that the batch's positions [begin, end) read: all
+// that the forward units over them read, so that a range which ends inside a unit takes the rows
+// of the unit's other positions too (their sums are cleared and stay zero).
+void rowsReadBy(const EpochWork& work, uint64_t begin, uint64_t end, size_t firstWord, size_t lastWord, uint64_t* out) {
+    std::fill(out, out + (lastWord - firstWord), 0);
+    for (uint64_t unit = begin / FORWARD_BLOCK; begin < end && unit * FORWARD_BLOCK < end; unit++) {
+        const uint64_t* rows = &work.rowsRead[unit * work.rowWords];
+        for (size_t w = firstWord; w < lastWord; w++) out[w - firstWord] |= rows[w];
+    }
 }
 
 // How many of the batch's `count` positions are used, once the forward units over them are done
@@ -183,16 +215,25 @@ float* groupSumsOf(EpochWork& work, int part, int group) {
     return work.groupSums[(size_t(part) * COLUMN_GROUPS + group) * SHAPE.columnRows].values;
 }
 
-// Sums a part of the batch's gradient over a column group. The sums are cleared here, not after
-// the update that reads them, so that the rows the positions add to are in this thread's cache.
+// Sums a part of the batch's gradient over a column group. The sums of the input rows the part's
+// positions read and of the rows after the input layer are cleared here, not after the update that
+// reads them, so that the rows the positions add to are in this thread's cache; the other rows'
+// sums are stale and never read this batch.
 void gradientUnit(EpochWork& work, int group, int part, uint64_t count) {
     const float* parameters = work.state.parameters.data();
     float* sums = groupSumsOf(work, part, group);
-    std::fill(sums, sums + SHAPE.columnRows * COLUMN_GROUP, 0.0f);
-    const int first = group * COLUMN_GROUP;
-    const ColumnGroupHidden* hidden = &work.hidden[size_t(group) * work.batchSize];
     uint64_t begin, end;
     partRange(count, part, begin, end);
+    uint64_t rows[MAX_ROW_WORDS];
+    rowsReadBy(work, begin, end, 0, work.rowWords, rows);
+    for (size_t w = 0; w < work.rowWords; w++)
+        for (uint64_t bits = rows[w]; bits; bits &= bits - 1) {
+            float* row = sums + (w * 64 + size_t(std::countr_zero(bits))) * COLUMN_GROUP;
+            std::fill(row, row + COLUMN_GROUP, 0.0f);
+        }
+    std::fill(sums + SHAPE.featureRows * COLUMN_GROUP, sums + SHAPE.columnRows * COLUMN_GROUP, 0.0f);
+    const int first = group * COLUMN_GROUP;
+    const ColumnGroupHidden* hidden = &work.hidden[size_t(group) * work.batchSize];
     for (uint64_t s = begin; s < end; s++) {
         const Slot& slot = work.slots[s];
         if (slot.used) addColumnGroupGradient(parameters, slot.sample, hidden[s], slot.outputGradient, first, sums);
@@ -200,24 +241,50 @@ void gradientUnit(EpochWork& work, int group, int part, uint64_t count) {
     advance(work.partsDone[group]);
 }
 
-// Adds up a column group's parts over rows [range's first, its last) in part order and updates
-// those rows.
-void updateUnit(EpochWork& work, uint64_t b, int group, int range, uint64_t used) {
+// Adds up a row of a column group over the gradient parts in `parts` (one bit a part), in part
+// order, and updates it.
+void updateRow(EpochWork& work, const BatchUpdate& update, int group, size_t row, uint64_t parts) {
+    alignas(32) float total[COLUMN_GROUP] = {};
+    for (int p = 0; p < GRADIENT_PARTS; p++) {
+        if (!(parts >> p & 1)) continue;
+        const float* part = groupSumsOf(work, p, group) + row * COLUMN_GROUP;
+        for (int j = 0; j < COLUMN_GROUP; j++) total[j] += part[j];
+    }
+    adamwUpdate(work.state.parameters.data(), work.state.optimiser, work.settings.optimiser, update.factors,
+                row * HIDDEN + group * COLUMN_GROUP, COLUMN_GROUP, total, update.inverse);
+}
+
+// Updates a column group over rows [range's first, its last): the input rows that the batch's
+// `count` positions read, each from the parts whose positions read it, and every row after the
+// input layer from all parts.
+void updateUnit(EpochWork& work, uint64_t b, int group, int range, uint64_t count, uint64_t used) {
     if (!used) return;
     const BatchUpdate update = batchUpdate(work, b, used);
-    const int first = group * COLUMN_GROUP;
-    float* parameters = work.state.parameters.data();
-    alignas(32) float total[COLUMN_GROUP];
-    for (size_t row = SHAPE.columnRows * range / UPDATE_RANGES; row < SHAPE.columnRows * (range + 1) / UPDATE_RANGES; row++) {
-        const float* part = groupSumsOf(work, 0, group) + row * COLUMN_GROUP;
-        std::copy(part, part + COLUMN_GROUP, total);
-        for (int p = 1; p < GRADIENT_PARTS; p++) {
-            part = groupSumsOf(work, p, group) + row * COLUMN_GROUP;
-            for (int j = 0; j < COLUMN_GROUP; j++) total[j] += part[j];
+    const size_t firstRow = SHAPE.columnRows * range / UPDATE_RANGES;
+    const size_t lastRow = SHAPE.columnRows * (range + 1) / UPDATE_RANGES;
+    const size_t inputEnd = std::min(lastRow, SHAPE.featureRows);
+    if (firstRow < inputEnd) {
+        const size_t firstWord = firstRow / 64, lastWord = (inputEnd + 63) / 64;
+        uint64_t partRows[GRADIENT_PARTS][MAX_ROW_WORDS];
+        for (int p = 0; p < GRADIENT_PARTS; p++) {
+            uint64_t begin, end;
+            partRange(count, p, begin, end);
+            rowsReadBy(work, begin, end, firstWord, lastWord, partRows[p]);
         }
-        adamwUpdate(parameters, work.state.optimiser, work.settings.optimiser, update.factors, row * HIDDEN + first,
-                    COLUMN_GROUP, total, update.inverse);
+        for (size_t w = firstWord; w < lastWord; w++) {
+            uint64_t read = 0;
+            for (int p = 0; p < GRADIENT_PARTS; p++) read |= partRows[p][w - firstWord];
+            for (; read; read &= read - 1) {
+                const size_t bit = size_t(std::countr_zero(read)), row = w * 64 + bit;
+                if (row < firstRow || row >= inputEnd) continue;
+                uint64_t parts = 0;
+                for (int p = 0; p < GRADIENT_PARTS; p++) parts |= (partRows[p][w - firstWord] >> bit & 1) << p;
+                updateRow(work, update, group, row, parts);
+            }
+        }
     }
+    const uint64_t allParts = GRADIENT_PARTS == 64 ? ~uint64_t(0) : (uint64_t(1) << GRADIENT_PARTS) - 1;
+    for (size_t row = std::max(firstRow, SHAPE.featureRows); row < lastRow; row++) updateRow(work, update, group, row, allParts);
 }
 
 // The batch's loss and counts, and the gradient and update of the output biases, in batch order.
@@ -301,7 +368,9 @@ void runUnit(EpochWork& work, const Unit& unit) {
     switch (unit.kind) {
     case FORWARD_UNIT: forwardUnit(work, unit.batch, unit.index); break;
     case GRADIENT_UNIT: gradientUnit(work, unit.group, unit.part, unit.count); break;
-    case UPDATE_UNIT: updateUnit(work, unit.batch, unit.group, unit.part, positionsUsed(work, unit.count)); break;
+    case UPDATE_UNIT:
+        updateUnit(work, unit.batch, unit.group, unit.part, unit.count, positionsUsed(work, unit.count));
+        break;
     case OUTPUT_BIAS_UNIT:
         outputBiasUnit(work, unit.batch, unit.count, positionsUsed(work, unit.count));
         // Units of the next batch wait for this one, so no two calls overlap.
@@ -354,11 +423,13 @@ LossReport trainEpoch(TrainingState& state, const RecordCollection& records, con
     const int threads = std::max(1, settings.threads);
     const uint64_t batch = std::min<uint64_t>(batchSizeOf(settings), std::max<size_t>(1, order.size()));
     const uint64_t forwardUnits = (batch + FORWARD_BLOCK - 1) / FORWARD_BLOCK;
+    const size_t rowWords = (SHAPE.featureRows + 63) / 64;
     EpochWork work{state, records, order, settings, progress, state.optimiser.steps, batch,
                    (order.size() + batch - 1) / batch, forwardUnits, forwardUnits + GRADIENT_UNITS + UPDATE_UNITS + 1,
                    std::vector<Slot>(batch), std::vector<ColumnGroupHidden>(batch * COLUMN_GROUPS),
                    std::vector<ColumnGroupRow>(SHAPE.columnRows * GRADIENT_UNITS),
-                   std::make_unique<ForwardUnitDone[]>(forwardUnits), std::make_unique<Signal[]>(COLUMN_GROUPS)};
+                   std::make_unique<ForwardUnitDone[]>(forwardUnits), std::make_unique<Signal[]>(COLUMN_GROUPS),
+                   rowWords, std::vector<uint64_t>(forwardUnits * rowWords)};
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; t++) workers.emplace_back(epochWorker, std::ref(work));
     epochWorker(work);
