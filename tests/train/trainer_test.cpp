@@ -325,22 +325,140 @@ TEST(Trainer, LossFallsOnGeneratedGames) {
 
 // Every sum runs over the positions in the same order whatever the threads: one thread, three
 // and seven give the same net and the same losses, run after run, with batches of one forward
-// block and of many, and with a last batch of three positions, fewer than a batch has parts.
+// block and of many, and with a last batch of three positions, fewer than a batch has parts; with
+// king buckets and without.
 TEST(Trainer, ThreadCountDoesNotChangeTheNet) {
     const int lastOfThree = static_cast<int>(SmallRun().training.size()) - 3;
-    for (int batch : {128, 9000, lastOfThree}) {
-        SmallRun one;
-        one.settings.batchSize = batch;
-        one.train(1);
-        for (int threads : {3, 3, 7}) {
-            SmallRun run;
-            run.settings.batchSize = batch;
-            run.settings.threads = threads;
-            run.train(1);
-            EXPECT_EQ(0, std::memcmp(one.state.parameters.data(), run.state.parameters.data(), SHAPE.parameterCount * sizeof(float)))
-                << threads << " threads, batch " << batch;
-            EXPECT_EQ(one.validationLoss(), run.validationLoss()) << threads << " threads, batch " << batch;
+    for (int kingBuckets : {0, 8}) {
+        KingBucketsScope scope{kingBuckets};
+        for (int batch : {128, 9000, lastOfThree}) {
+            SmallRun one;
+            one.settings.batchSize = batch;
+            one.train(1);
+            for (int threads : {3, 3, 7}) {
+                SmallRun run;
+                run.settings.batchSize = batch;
+                run.settings.threads = threads;
+                run.train(1);
+                EXPECT_EQ(0, std::memcmp(one.state.parameters.data(), run.state.parameters.data(),
+                                         SHAPE.parameterCount * sizeof(float)))
+                    << threads << " threads, batch " << batch << ", king buckets " << kingBuckets;
+                EXPECT_EQ(one.validationLoss(), run.validationLoss())
+                    << threads << " threads, batch " << batch << ", king buckets " << kingBuckets;
+            }
         }
+    }
+}
+
+// A batch updates only the input rows its positions read: from weights and moments everywhere, a
+// row that no position read keeps them to the bit (no decay, no step on its old momentum), and
+// every row a position read moves, even one read by a single position. With king buckets a
+// factor's row moves with any bucket's, by their gradients added up (from a first moment of zero,
+// the new one is a tenth of the gradient).
+TEST(Trainer, ABatchUpdatesOnlyTheRowsItsPositionsRead) {
+    for (int kingBuckets : {0, 8}) {
+        KingBucketsScope scope{kingBuckets};
+        std::vector<TrainingRecord> data = randomGameRecords(0x5a5e, 40);
+        RecordCollection records;
+        addRecordSpan(records, data.data(), data.size());
+        TrainingSettings settings;
+        settings.threads = 2;
+        settings.batchSize = 40;
+        settings.mirror = false;
+        settings.schedule.warmupSteps = 0;
+        settings.schedule.totalSteps = 1000;
+        TrainingState state;
+        TestRandom random{};
+        random.state = 0xad;
+        auto uniform = [&](float low, float high) { return low + (high - low) * float(random.next() >> 40) / float(1 << 24); };
+        float* weights = state.parameters.data();
+        float* first = state.optimiser.firstMoment.data();
+        float* second = state.optimiser.secondMoment.data();
+        for (size_t i = 0; i < SHAPE.parameterCount; i++) {
+            weights[i] = uniform(-0.2f, 0.2f);
+            second[i] = uniform(1e-6f, 1e-4f);
+        }
+        state.optimiser.steps = 50;
+        TrainingState before;
+        std::copy(weights, weights + SHAPE.parameterCount, before.parameters.data());
+        std::copy(second, second + SHAPE.parameterCount, before.optimiser.secondMoment.data());
+
+        // How many positions read each row, in either perspective.
+        std::vector<int> readers(SHAPE.featureRows, 0);
+        for (const TrainingRecord& record : data) {
+            TrainingSample sample;
+            ASSERT_TRUE(sampleFromRecord(record, settings.blend, sample));
+            std::vector<bool> read(SHAPE.featureRows, false);
+            for (int n = 0; n < sample.featureCount; n++) {
+                for (uint16_t row : {sample.ours[n], sample.theirs[n]}) {
+                    read[row] = true;
+                    if (kingBuckets) read[factorRowOf(row)] = true;
+                }
+            }
+            for (size_t row = 0; row < read.size(); row++) readers[row] += read[row];
+        }
+        trainEpoch(state, records, allRecordNumbers(data.size()), settings, nullptr);
+        ASSERT_EQ(state.optimiser.steps, 51u);
+
+        int unread = 0, readByOne = 0, keptUnread = 0, movedRead = 0, movedByOne = 0;
+        for (size_t row = 0; row < SHAPE.featureRows; row++) {
+            bool kept = true, moved = false;
+            for (size_t i = row * HIDDEN; i < (row + 1) * HIDDEN; i++) {
+                kept = kept && weights[i] == before.parameters.data()[i] && first[i] == 0.0f &&
+                       second[i] == before.optimiser.secondMoment.data()[i];
+                moved = moved || (weights[i] != before.parameters.data()[i] && first[i] != 0.0f);
+            }
+            unread += readers[row] == 0;
+            keptUnread += readers[row] == 0 && kept;
+            movedRead += readers[row] > 0 && moved;
+            readByOne += readers[row] == 1;
+            movedByOne += readers[row] == 1 && moved;
+        }
+        ASSERT_GT(unread, 0) << kingBuckets;
+        ASSERT_GT(readByOne, 0) << kingBuckets;
+        EXPECT_EQ(keptUnread, unread) << kingBuckets;
+        EXPECT_EQ(movedRead, int(SHAPE.featureRows) - unread) << kingBuckets;
+        EXPECT_EQ(movedByOne, readByOne) << kingBuckets;
+
+        if (!kingBuckets) continue;
+        int factorsOff = 0;
+        for (size_t input = 0; input < NNUE_INPUTS; input++)
+            for (size_t column = 0; column < HIDDEN; column++) {
+                double buckets = 0, size = 0;
+                for (int bucket = 0; bucket < kingBuckets; bucket++) {
+                    const float m = first[(NNUE_INPUTS * size_t(bucket + 1) + input) * HIDDEN + column];
+                    buckets += m;
+                    size += std::fabs(m);
+                }
+                factorsOff += std::fabs(first[input * HIDDEN + column] - buckets) > 1e-5 * size + 1e-12;
+            }
+        EXPECT_EQ(factorsOff, 0);
+    }
+}
+
+// The rows a batch reads are current whatever the batches before it left: an epoch of two
+// batches ends with the net and moments of two epochs of one batch each, to the bit, with king
+// buckets (whose forward passes read each bucket's rows with the factor's added, as the updates
+// leave them) and without.
+TEST(Trainer, ABatchStartsFromWhatTheBatchBeforeLeft) {
+    for (int kingBuckets : {0, 4}) {
+        KingBucketsScope scope{kingBuckets};
+        SmallRun whole, split;
+        const size_t half = whole.training.size() / 2;
+        std::vector<uint32_t> both(whole.training.begin(), whole.training.begin() + 2 * half);
+        std::vector<uint32_t> firstHalf(both.begin(), both.begin() + half), secondHalf(both.begin() + half, both.end());
+        for (SmallRun* run : {&whole, &split}) {
+            run->settings.batchSize = static_cast<int>(half);
+            run->settings.mirror = false;
+            run->settings.threads = 3;
+        }
+        trainEpoch(whole.state, whole.records, both, whole.settings, nullptr);
+        trainEpoch(split.state, split.records, firstHalf, split.settings, nullptr);
+        trainEpoch(split.state, split.records, secondHalf, split.settings, nullptr);
+        for (auto [a, b] : {std::pair{whole.state.parameters.data(), split.state.parameters.data()},
+                            {whole.state.optimiser.firstMoment.data(), split.state.optimiser.firstMoment.data()},
+                            {whole.state.optimiser.secondMoment.data(), split.state.optimiser.secondMoment.data()}})
+            EXPECT_EQ(0, std::memcmp(a, b, SHAPE.parameterCount * sizeof(float))) << kingBuckets;
     }
 }
 
@@ -419,9 +537,9 @@ TEST(Trainer, ExportedNetWithKingBucketsEvaluatesAsTheFloatModel) {
     std::remove(path.c_str());
 }
 
-// With king buckets each piece has two rows: the factor's (the input's row within a bucket) and its
-// bucket's own, after the factor, as the engine numbers it; both are the same for a position and
-// its mirror image, since each perspective sees its king on files a-d.
+// With king buckets each piece reads its bucket's row, after the factor's, as the engine numbers
+// it, and that row adds the factor's row of the input within a bucket; both are the same for a
+// position and its mirror image, since each perspective sees its king on files a-d.
 TEST(TrainingSample, KingBucketsAddTheFactorsRowsAndIgnoreTheMirror) {
     KingBucketsScope scope{8};
     const char* fen = "r3k2r/ppq2ppp/2n5/3pP3/8/2N2N2/PPP2PPP/R2Q1RK1 b kq - 0 1";
@@ -432,20 +550,24 @@ TEST(TrainingSample, KingBucketsAddTheFactorsRowsAndIgnoreTheMirror) {
     Board board;
     ASSERT_TRUE(boardFromFEN(board, fen, 0));
     ASSERT_EQ(sample.pieceCount, popcount(occupiedSquares(board)));
-    ASSERT_EQ(sample.featureCount, 2 * sample.pieceCount);
+    ASSERT_EQ(sample.featureCount, sample.pieceCount);
     for (int p = 0; p < 2; p++) {
         const int perspective = p == 0 ? board.sideToMove : board.sideToMove ^ 1;
         const NetPerspective view = nnuePerspective(8, perspective, kingSquare(board, perspective));
         const uint16_t* rows = p == 0 ? sample.ours : sample.theirs;
-        std::vector<uint16_t> expected;
+        std::vector<uint16_t> expected, expectedFactors, factors;
         for (Bitboard pieces = occupiedSquares(board); pieces;) {
             const int square = popLsb(pieces), piece = board.pieceAt[square];
             const int row = nnueInputRow(view, perspective, pieceColour(piece), pieceType(piece), square);
-            expected.push_back(static_cast<uint16_t>(row - view.firstRow));
             expected.push_back(static_cast<uint16_t>(NNUE_INPUTS + row));
+            expectedFactors.push_back(static_cast<uint16_t>(row - view.firstRow));
         }
+        for (int n = 0; n < sample.featureCount; n++) factors.push_back(static_cast<uint16_t>(factorRowOf(rows[n])));
         std::sort(expected.begin(), expected.end());
+        std::sort(expectedFactors.begin(), expectedFactors.end());
+        std::sort(factors.begin(), factors.end());
         EXPECT_EQ(sorted(rows, sample.featureCount), expected) << p;
+        EXPECT_EQ(factors, expectedFactors) << p;
     }
     EXPECT_EQ(sorted(mirrored.ours, mirrored.featureCount), sorted(sample.ours, sample.featureCount));
     EXPECT_EQ(sorted(mirrored.theirs, mirrored.featureCount), sorted(sample.theirs, sample.featureCount));

@@ -54,15 +54,22 @@ inline Lanes clipped(Lanes x) {
     return x < one ? x : one;
 }
 
-// One perspective's accumulator: the bias plus the rows of its inputs.
-void accumulate(const float* parameters, const uint16_t* features, int count, float* out) {
+// One perspective's accumulator: the bias plus the rows of its inputs in `rows`, and the factor's
+// row of each where `factor` is given.
+void accumulate(const float* parameters, const float* rows, const float* factor, const uint16_t* features, int count,
+                float* out) {
     const Lanes* bias = lanesAt(parameters + SHAPE.featureBiasAt);
     for (int block = 0; block < VECTORS; block += BLOCK) {
         Lanes sum[BLOCK];
 #pragma GCC unroll 8
         for (int k = 0; k < BLOCK; k++) sum[k] = bias[block + k];
         for (int n = 0; n < count; n++) {
-            const Lanes* row = lanesAt(parameters + size_t(features[n]) * HIDDEN) + block;
+            if (factor) {
+                const Lanes* shared = lanesAt(factor + factorRowOf(features[n]) * HIDDEN) + block;
+#pragma GCC unroll 8
+                for (int k = 0; k < BLOCK; k++) sum[k] += shared[k];
+            }
+            const Lanes* row = lanesAt(rows + size_t(features[n]) * HIDDEN) + block;
 #pragma GCC unroll 8
             for (int k = 0; k < BLOCK; k++) sum[k] += row[k];
         }
@@ -71,11 +78,8 @@ void accumulate(const float* parameters, const uint16_t* features, int count, fl
     }
 }
 
-}  // namespace
-
-float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden) {
-    accumulate(parameters, sample.ours, sample.featureCount, hidden.accumulator[0]);
-    accumulate(parameters, sample.theirs, sample.featureCount, hidden.accumulator[1]);
+// The output from the accumulators in `hidden`.
+float outputOf(const float* parameters, const TrainingSample& sample, const HiddenLayer& hidden) {
     const int bucket = nnueOutputBucket(sample.pieceCount);
     const Lanes* weights = lanesAt(parameters + outputWeightsAt(bucket));
     Lanes total = {};
@@ -89,6 +93,29 @@ float forwardPass(const float* parameters, const TrainingSample& sample, HiddenL
     float sum = parameters[outputBiasAt(bucket)];
     for (int k = 0; k < LANES; k++) sum += total[k];
     return sum;
+}
+
+}  // namespace
+
+float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden) {
+    const float* factor = SHAPE.kingBuckets ? parameters : nullptr;
+    accumulate(parameters, parameters, factor, sample.ours, sample.featureCount, hidden.accumulator[0]);
+    accumulate(parameters, parameters, factor, sample.theirs, sample.featureCount, hidden.accumulator[1]);
+    return outputOf(parameters, sample, hidden);
+}
+
+float forwardPassFromInputRows(const float* parameters, const float* inputRows, const TrainingSample& sample,
+                               HiddenLayer& hidden) {
+    accumulate(parameters, inputRows, nullptr, sample.ours, sample.featureCount, hidden.accumulator[0]);
+    accumulate(parameters, inputRows, nullptr, sample.theirs, sample.featureCount, hidden.accumulator[1]);
+    return outputOf(parameters, sample, hidden);
+}
+
+void foldFactorRow(const float* parameters, float* inputRows, size_t row, int first, int count) {
+    const float* own = parameters + row * HIDDEN + first;
+    const float* factor = parameters + factorRowOf(row) * HIDDEN + first;
+    float* out = inputRows + row * HIDDEN + first;
+    for (int j = 0; j < count; j++) out[j] = own[j] + factor[j];
 }
 
 void copyColumnGroup(const HiddenLayer& hidden, int group, ColumnGroupHidden& out) {

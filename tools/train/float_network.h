@@ -14,8 +14,8 @@ constexpr int HIDDEN = NNUE_HIDDEN;
 // starts in the flat array: the feature rows, the feature bias, the output weights head by head
 // (side to move's half first) and the output biases head by head. A net with king buckets trains
 // a factor before its buckets' rows: 768 rows shared by every bucket, whose row f is added to row
-// f of each bucket (in the forward pass by counting both, at export by folding it in), so that the
-// buckets a king rarely visits learn from every position.
+// f of each bucket (wherever a bucket's row is read, and at export folded in), so that the buckets
+// a king rarely visits learn from every position.
 struct TrainerShape {
     int kingBuckets;
     size_t featureRows;
@@ -78,9 +78,22 @@ struct HiddenLayer {
     alignas(64) float accumulator[2][HIDDEN];
 };
 
+// The factor's row that a bucket's row `row` (past the factor's NNUE_INPUTS rows) adds.
+inline size_t factorRowOf(size_t row) { return (row - NNUE_INPUTS) % NNUE_INPUTS; }
+
 // The network's output in units of NNUE_SCALE centipawns, through the head of the sample's piece
 // count, leaving the hidden layer in `hidden`.
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden);
+
+// The same from the input rows `inputRows`, laid out as the parameters' feature rows: a bucketed
+// net's rows with the factor's rows added (as foldFactorRow leaves them), so that a position reads
+// one row a piece; the parameters' own rows for a net without buckets.
+float forwardPassFromInputRows(const float* parameters, const float* inputRows, const TrainingSample& sample,
+                               HiddenLayer& hidden);
+
+// Writes columns [first, first + count) of a bucketed net's row `row` plus its factor's row into
+// `inputRows`.
+void foldFactorRow(const float* parameters, float* inputRows, size_t row, int first, int count);
 
 // Up to the output biases the flat array is a matrix of HIDDEN columns (SHAPE.columnRows rows): the
 // feature rows, the feature bias and two rows an output head (side to move's half first). Its

@@ -80,12 +80,10 @@ int quantisedEvaluation(const NetWeights& net, const TrainingSample& sample) {
     const int16_t* rows[32];
     for (int p = 0; p < 2; p++) {
         const uint16_t* features = p == 0 ? sample.ours : sample.theirs;
-        // With king buckets every second row is the factor's, folded into the bucket's row that
-        // follows it.
-        const int step = net.kingBuckets ? 2 : 1, offset = net.kingBuckets ? NNUE_INPUTS : 0;
-        int count = 0;
-        for (int n = step - 1; n < sample.featureCount; n += step) rows[count++] = net.featureWeights[features[n] - offset];
-        NET_KERNELS.updateRows(accumulator[p], net.featureBias, rows, count, nullptr, 0);
+        // A bucketed net's rows hold the factor's folded in, after no factor of their own.
+        const int offset = net.kingBuckets ? NNUE_INPUTS : 0;
+        for (int n = 0; n < sample.featureCount; n++) rows[n] = net.featureWeights[features[n] - offset];
+        NET_KERNELS.updateRows(accumulator[p], net.featureBias, rows, sample.featureCount, nullptr, 0);
     }
     return netEvaluation(net, accumulator[0], accumulator[1], nnueOutputBucket(sample.pieceCount));
 }

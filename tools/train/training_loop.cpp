@@ -1,12 +1,16 @@
 // The training threads. A batch is three rounds of work units, taken in order by whichever thread
 // is free: the forward passes of blocks of positions; the gradient of a part of the batch over
 // one group of hidden columns, each group's and part's sums apart, added position by position in
-// batch order; and the update of a range of rows of one group, which adds that group's parts in
-// order and applies them. The input layer's gradient is sparse (a position touches some 60 of
-// thousands of rows), so no thread keeps a copy of the whole gradient, and only the input rows a
-// batch's positions touch are cleared, added up and updated: each forward unit marks the rows its
-// positions read, and a row no position of the batch read keeps its weights and moments as they
-// were (the sparse form of Adam; the rest of the net is updated every batch). A unit waits only
+// batch order; and the update of a range of inputs' rows (then the rows after the input layer) of
+// one group, which adds that group's parts in order and applies them. The input layer's gradient
+// is sparse (a position reads at most 64 of thousands of rows), so no thread keeps a copy of the
+// whole gradient, and only the input rows a batch's positions read are cleared, added up and
+// updated: each forward unit marks the rows its positions read, and a row no position of the batch
+// read keeps its weights and moments as they were (the sparse form of Adam; the rest of the net is
+// updated every batch). A net with king buckets trains as if each bucket's row held the factor's
+// too: the forward passes read a copy of the bucket rows with the factor's added, which the updates
+// keep current, and the gradient goes to the bucket rows alone, the factor's being the sum of its
+// buckets'; so a position reads and adds to one row a piece, as without buckets. A unit waits only
 // for the units it reads (a gradient unit for the forward passes over its part, an update for its
 // group's parts, the next batch's forward passes for every update), and is taken only once it can
 // start, so that a thread the system holds back holds back no unit but the one it runs.
@@ -87,6 +91,7 @@ struct EpochWork {
     std::unique_ptr<Signal[]> partsDone;  // each column group's gradient parts done this epoch
     size_t rowWords;                 // words of a set of input rows
     std::vector<uint64_t> rowsRead;  // the rows forward unit u's positions read, at u * rowWords
+    float* inputRows;                // the rows the forward passes read (forwardPassFromInputRows)
     double loss = 0;
     uint64_t used = 0;
     uint64_t skipped = 0;
@@ -162,7 +167,8 @@ void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
         slot.used = sampleFromRecord(recordAt(work.records, number), blend, slot.sample,
                                      work.settings.mirror && mirrorsThisEpoch(work, number));
         if (!slot.used) continue;
-        SampleLoss loss = sampleLoss(forwardPass(parameters, slot.sample, hidden), slot.sample.target, blend.scale);
+        SampleLoss loss = sampleLoss(forwardPassFromInputRows(parameters, work.inputRows, slot.sample, hidden),
+                                     slot.sample.target, blend.scale);
         // Kept by column group, so that each group's gradient unit reads its own values in a row.
         for (int group = 0; group < COLUMN_GROUPS; group++)
             copyColumnGroup(hidden, group, work.hidden[group * work.batchSize + (i - batchBegin)]);
@@ -181,14 +187,14 @@ void partRange(uint64_t count, int part, uint64_t& begin, uint64_t& end) {
     end = count * (part + 1) / GRADIENT_PARTS;
 }
 
-// The input rows in words [firstWord, lastWord) that the batch's positions [begin, end) read: all
-// that the forward units over them read, so that a range which ends inside a unit takes the rows
-// of the unit's other positions too (their sums are cleared and stay zero).
-void rowsReadBy(const EpochWork& work, uint64_t begin, uint64_t end, size_t firstWord, size_t lastWord, uint64_t* out) {
-    std::fill(out, out + (lastWord - firstWord), 0);
+// The input rows that the batch's positions [begin, end) read: all that the forward units over
+// them read, so that a range which ends inside a unit takes the rows of the unit's other
+// positions too (their sums are cleared and stay zero).
+void rowsReadBy(const EpochWork& work, uint64_t begin, uint64_t end, uint64_t* out) {
+    std::fill(out, out + work.rowWords, 0);
     for (uint64_t unit = begin / FORWARD_BLOCK; begin < end && unit * FORWARD_BLOCK < end; unit++) {
         const uint64_t* rows = &work.rowsRead[unit * work.rowWords];
-        for (size_t w = firstWord; w < lastWord; w++) out[w - firstWord] |= rows[w];
+        for (size_t w = 0; w < work.rowWords; w++) out[w] |= rows[w];
     }
 }
 
@@ -225,7 +231,7 @@ void gradientUnit(EpochWork& work, int group, int part, uint64_t count) {
     uint64_t begin, end;
     partRange(count, part, begin, end);
     uint64_t rows[MAX_ROW_WORDS];
-    rowsReadBy(work, begin, end, 0, work.rowWords, rows);
+    rowsReadBy(work, begin, end, rows);
     for (size_t w = 0; w < work.rowWords; w++)
         for (uint64_t bits = rows[w]; bits; bits &= bits - 1) {
             float* row = sums + (w * 64 + size_t(std::countr_zero(bits))) * COLUMN_GROUP;
@@ -241,50 +247,85 @@ void gradientUnit(EpochWork& work, int group, int part, uint64_t count) {
     advance(work.partsDone[group]);
 }
 
-// Adds up a row of a column group over the gradient parts in `parts` (one bit a part), in part
-// order, and updates it.
-void updateRow(EpochWork& work, const BatchUpdate& update, int group, size_t row, uint64_t parts) {
-    alignas(32) float total[COLUMN_GROUP] = {};
+// The parts of the batch whose positions read row `row`, one bit a part, from each part's rows.
+uint64_t partsReading(const uint64_t (&partRows)[GRADIENT_PARTS][MAX_ROW_WORDS], size_t row) {
+    uint64_t parts = 0;
+    for (int p = 0; p < GRADIENT_PARTS; p++) parts |= (partRows[p][row / 64] >> (row % 64) & 1) << p;
+    return parts;
+}
+
+// A row's gradient over a column group: its sums in the parts in `parts`, added in part order.
+void addParts(EpochWork& work, int group, size_t row, uint64_t parts, float* total) {
+    std::fill(total, total + COLUMN_GROUP, 0.0f);
     for (int p = 0; p < GRADIENT_PARTS; p++) {
         if (!(parts >> p & 1)) continue;
         const float* part = groupSumsOf(work, p, group) + row * COLUMN_GROUP;
         for (int j = 0; j < COLUMN_GROUP; j++) total[j] += part[j];
     }
-    adamwUpdate(work.state.parameters.data(), work.state.optimiser, work.settings.optimiser, update.factors,
-                row * HIDDEN + group * COLUMN_GROUP, COLUMN_GROUP, total, update.inverse);
 }
 
-// Updates a column group over rows [range's first, its last): the input rows that the batch's
-// `count` positions read, each from the parts whose positions read it, and every row after the
-// input layer from all parts.
+void updateRow(EpochWork& work, const BatchUpdate& update, int group, size_t row, const float* gradient) {
+    adamwUpdate(work.state.parameters.data(), work.state.optimiser, work.settings.optimiser, update.factors,
+                row * HIDDEN + group * COLUMN_GROUP, COLUMN_GROUP, gradient, update.inverse);
+}
+
+// Updates the rows of one input (a piece on a square, as a perspective sees it) over a column
+// group, if the batch read any of them: its one row in a net without buckets; with them, the row
+// of each bucket whose positions read it, then the factor's row, whose gradient is the sum of
+// theirs (each of those positions read the factor's row too), then the rows the forward passes
+// read, every bucket's row plus the factor's.
+void updateInput(EpochWork& work, const BatchUpdate& update, int group, size_t input,
+                 const uint64_t (&partRows)[GRADIENT_PARTS][MAX_ROW_WORDS]) {
+    alignas(32) float gradient[COLUMN_GROUP];
+    if (!SHAPE.kingBuckets) {
+        if (const uint64_t parts = partsReading(partRows, input)) {
+            addParts(work, group, input, parts, gradient);
+            updateRow(work, update, group, input, gradient);
+        }
+        return;
+    }
+    alignas(32) float factorGradient[COLUMN_GROUP] = {};
+    bool read = false;
+    for (int bucket = 0; bucket < SHAPE.kingBuckets; bucket++) {
+        const size_t row = NNUE_INPUTS * size_t(bucket + 1) + input;
+        const uint64_t parts = partsReading(partRows, row);
+        if (!parts) continue;
+        addParts(work, group, row, parts, gradient);
+        for (int j = 0; j < COLUMN_GROUP; j++) factorGradient[j] += gradient[j];
+        updateRow(work, update, group, row, gradient);
+        read = true;
+    }
+    if (!read) return;
+    updateRow(work, update, group, input, factorGradient);
+    for (int bucket = 0; bucket < SHAPE.kingBuckets; bucket++)
+        foldFactorRow(work.state.parameters.data(), work.inputRows, NNUE_INPUTS * size_t(bucket + 1) + input,
+                      group * COLUMN_GROUP, COLUMN_GROUP);
+}
+
+// Updates a column group over a range of its items, the NNUE_INPUTS inputs and then the rows after
+// the input layer: an input's rows if the batch's `count` positions read any, each from the parts
+// whose positions read it, and every row after the input layer from all parts.
 void updateUnit(EpochWork& work, uint64_t b, int group, int range, uint64_t count, uint64_t used) {
     if (!used) return;
     const BatchUpdate update = batchUpdate(work, b, used);
-    const size_t firstRow = SHAPE.columnRows * range / UPDATE_RANGES;
-    const size_t lastRow = SHAPE.columnRows * (range + 1) / UPDATE_RANGES;
-    const size_t inputEnd = std::min(lastRow, SHAPE.featureRows);
-    if (firstRow < inputEnd) {
-        const size_t firstWord = firstRow / 64, lastWord = (inputEnd + 63) / 64;
-        uint64_t partRows[GRADIENT_PARTS][MAX_ROW_WORDS];
-        for (int p = 0; p < GRADIENT_PARTS; p++) {
-            uint64_t begin, end;
-            partRange(count, p, begin, end);
-            rowsReadBy(work, begin, end, firstWord, lastWord, partRows[p]);
-        }
-        for (size_t w = firstWord; w < lastWord; w++) {
-            uint64_t read = 0;
-            for (int p = 0; p < GRADIENT_PARTS; p++) read |= partRows[p][w - firstWord];
-            for (; read; read &= read - 1) {
-                const size_t bit = size_t(std::countr_zero(read)), row = w * 64 + bit;
-                if (row < firstRow || row >= inputEnd) continue;
-                uint64_t parts = 0;
-                for (int p = 0; p < GRADIENT_PARTS; p++) parts |= (partRows[p][w - firstWord] >> bit & 1) << p;
-                updateRow(work, update, group, row, parts);
-            }
-        }
+    uint64_t partRows[GRADIENT_PARTS][MAX_ROW_WORDS];
+    for (int p = 0; p < GRADIENT_PARTS; p++) {
+        uint64_t begin, end;
+        partRange(count, p, begin, end);
+        rowsReadBy(work, begin, end, partRows[p]);
     }
+    const size_t items = NNUE_INPUTS + (SHAPE.columnRows - SHAPE.featureRows);
     const uint64_t allParts = GRADIENT_PARTS == 64 ? ~uint64_t(0) : (uint64_t(1) << GRADIENT_PARTS) - 1;
-    for (size_t row = std::max(firstRow, SHAPE.featureRows); row < lastRow; row++) updateRow(work, update, group, row, allParts);
+    alignas(32) float gradient[COLUMN_GROUP];
+    for (size_t item = items * range / UPDATE_RANGES; item < items * (range + 1) / UPDATE_RANGES; item++) {
+        if (item < NNUE_INPUTS) {
+            updateInput(work, update, group, item, partRows);
+            continue;
+        }
+        const size_t row = SHAPE.featureRows + (item - NNUE_INPUTS);
+        addParts(work, group, row, allParts, gradient);
+        updateRow(work, update, group, row, gradient);
+    }
 }
 
 // The batch's loss and counts, and the gradient and update of the output biases, in batch order.
@@ -429,7 +470,16 @@ LossReport trainEpoch(TrainingState& state, const RecordCollection& records, con
                    std::vector<Slot>(batch), std::vector<ColumnGroupHidden>(batch * COLUMN_GROUPS),
                    std::vector<ColumnGroupRow>(SHAPE.columnRows * GRADIENT_UNITS),
                    std::make_unique<ForwardUnitDone[]>(forwardUnits), std::make_unique<Signal[]>(COLUMN_GROUPS),
-                   rowWords, std::vector<uint64_t>(forwardUnits * rowWords)};
+                   rowWords, std::vector<uint64_t>(forwardUnits * rowWords), state.parameters.data()};
+    // A bucketed net's forward passes read its rows with the factor's added, one row a piece; the
+    // updates keep them so.
+    std::unique_ptr<ParameterArray> foldedRows;
+    if (SHAPE.kingBuckets) {
+        foldedRows = std::make_unique<ParameterArray>();
+        work.inputRows = foldedRows->data();
+        for (size_t row = NNUE_INPUTS; row < SHAPE.featureRows; row++)
+            foldFactorRow(state.parameters.data(), work.inputRows, row, 0, HIDDEN);
+    }
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; t++) workers.emplace_back(epochWorker, std::ref(work));
     epochWorker(work);

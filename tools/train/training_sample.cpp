@@ -33,16 +33,10 @@ bool sampleFromRecord(const TrainingRecord& record, const TargetBlend& blend, Tr
         pieces++;
         const int ours = nnueInputRow(ourView, us, colour, type, square);
         const int theirs = nnueInputRow(theirView, them, colour, type, square);
-        if (kingBuckets == 0) {
-            out.ours[n] = static_cast<uint16_t>(ours);
-            out.theirs[n++] = static_cast<uint16_t>(theirs);
-            return;
-        }
-        // The factor's row, then the bucket's own after the factor.
-        out.ours[n] = static_cast<uint16_t>(ours - ourView.firstRow);
-        out.theirs[n++] = static_cast<uint16_t>(theirs - theirView.firstRow);
-        out.ours[n] = static_cast<uint16_t>(NNUE_INPUTS + ours);
-        out.theirs[n++] = static_cast<uint16_t>(NNUE_INPUTS + theirs);
+        // A bucket's rows come after the factor's (whose row each adds, by factorRowOf).
+        const int firstRow = kingBuckets ? NNUE_INPUTS : 0;
+        out.ours[n] = static_cast<uint16_t>(firstRow + ours);
+        out.theirs[n++] = static_cast<uint16_t>(firstRow + theirs);
     });
     if (!valid) return false;
     out.pieceCount = pieces;

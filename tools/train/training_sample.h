@@ -18,9 +18,9 @@ struct TargetBlend {
 
 struct TrainingSample {
     int pieceCount;         // pieces on the board
-    int featureCount;       // input rows of each perspective: one a piece, two with king buckets
-    uint16_t ours[64];      // input rows of the side to move's perspective, in the trainer's array
-    uint16_t theirs[64];    // input rows of the other side's perspective
+    int featureCount;       // input rows of each perspective, one a piece (with king buckets, its bucket's row)
+    uint16_t ours[32];      // input rows of the side to move's perspective, in the trainer's array
+    uint16_t theirs[32];    // input rows of the other side's perspective
     float target;           // expected result for the side to move, 0 .. 1
 };
 
