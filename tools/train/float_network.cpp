@@ -54,18 +54,18 @@ inline Lanes clipped(Lanes x) {
     return x < one ? x : one;
 }
 
-// One perspective's accumulator: the bias plus the rows of its inputs in `rows`, and the factor's
-// row of each where `factor` is given.
-void accumulate(const float* parameters, const float* rows, const float* factor, const uint16_t* features, int count,
-                float* out) {
+// One perspective's accumulator: the bias plus the rows of its inputs, and with `withFactor` the
+// factor's row of each too.
+template <bool withFactor>
+void accumulate(const float* parameters, const float* rows, const uint16_t* features, int count, float* out) {
     const Lanes* bias = lanesAt(parameters + SHAPE.featureBiasAt);
     for (int block = 0; block < VECTORS; block += BLOCK) {
         Lanes sum[BLOCK];
 #pragma GCC unroll 8
         for (int k = 0; k < BLOCK; k++) sum[k] = bias[block + k];
         for (int n = 0; n < count; n++) {
-            if (factor) {
-                const Lanes* shared = lanesAt(factor + factorRowOf(features[n]) * HIDDEN) + block;
+            if (withFactor) {
+                const Lanes* shared = lanesAt(parameters + factorRowOf(features[n]) * HIDDEN) + block;
 #pragma GCC unroll 8
                 for (int k = 0; k < BLOCK; k++) sum[k] += shared[k];
             }
@@ -98,16 +98,16 @@ float outputOf(const float* parameters, const TrainingSample& sample, const Hidd
 }  // namespace
 
 float forwardPass(const float* parameters, const TrainingSample& sample, HiddenLayer& hidden) {
-    const float* factor = SHAPE.kingBuckets ? parameters : nullptr;
-    accumulate(parameters, parameters, factor, sample.ours, sample.featureCount, hidden.accumulator[0]);
-    accumulate(parameters, parameters, factor, sample.theirs, sample.featureCount, hidden.accumulator[1]);
+    auto perspective = SHAPE.kingBuckets ? accumulate<true> : accumulate<false>;
+    perspective(parameters, parameters, sample.ours, sample.featureCount, hidden.accumulator[0]);
+    perspective(parameters, parameters, sample.theirs, sample.featureCount, hidden.accumulator[1]);
     return outputOf(parameters, sample, hidden);
 }
 
 float forwardPassFromInputRows(const float* parameters, const float* inputRows, const TrainingSample& sample,
                                HiddenLayer& hidden) {
-    accumulate(parameters, inputRows, nullptr, sample.ours, sample.featureCount, hidden.accumulator[0]);
-    accumulate(parameters, inputRows, nullptr, sample.theirs, sample.featureCount, hidden.accumulator[1]);
+    accumulate<false>(parameters, inputRows, sample.ours, sample.featureCount, hidden.accumulator[0]);
+    accumulate<false>(parameters, inputRows, sample.theirs, sample.featureCount, hidden.accumulator[1]);
     return outputOf(parameters, sample, hidden);
 }
 
