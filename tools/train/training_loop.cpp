@@ -139,10 +139,24 @@ void advance(Signal& signal) {
     if (signal.sleepers.load(std::memory_order_seq_cst)) signal.count.notify_all();
 }
 
-void markRowsRead(const TrainingSample& sample, uint64_t* rows) {
+// A forward unit marks the rows its positions read one byte a row, in stores that wait on nothing,
+// and packs them into bits once.
+struct RowMarks {
+    alignas(64) uint8_t read[MAX_ROW_WORDS * 64];
+};
+
+void markRowsRead(const TrainingSample& sample, RowMarks& marks) {
     for (int n = 0; n < sample.featureCount; n++) {
-        rows[sample.ours[n] / 64] |= uint64_t(1) << (sample.ours[n] % 64);
-        rows[sample.theirs[n] / 64] |= uint64_t(1) << (sample.theirs[n] % 64);
+        marks.read[sample.ours[n]] = 1;
+        marks.read[sample.theirs[n]] = 1;
+    }
+}
+
+void packRowMarks(const RowMarks& marks, size_t words, uint64_t* rows) {
+    for (size_t w = 0; w < words; w++) {
+        uint64_t bits = 0;
+        for (int k = 0; k < 64; k++) bits |= uint64_t(marks.read[w * 64 + k]) << k;
+        rows[w] = bits;
     }
 }
 
@@ -157,8 +171,8 @@ void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
     const TargetBlend& blend = work.settings.blend;
     HiddenLayer hidden;
     uint64_t used = 0;
-    uint64_t* rowsRead = &work.rowsRead[unit * work.rowWords];
-    std::fill(rowsRead, rowsRead + work.rowWords, 0);
+    RowMarks marks;
+    std::fill(marks.read, marks.read + work.rowWords * 64, uint8_t(0));
     for (uint64_t i = begin; i < end; i++) {
         // The records are read in shuffled order: ask for one a few samples ahead.
         if (i + PREFETCH_DISTANCE < end) __builtin_prefetch(&recordAt(work.records, work.order[i + PREFETCH_DISTANCE]));
@@ -174,9 +188,10 @@ void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
             copyColumnGroup(hidden, group, work.hidden[group * work.batchSize + (i - batchBegin)]);
         slot.outputGradient = loss.outputGradient;
         slot.loss = loss.loss;
-        markRowsRead(slot.sample, rowsRead);
+        markRowsRead(slot.sample, marks);
         used++;
     }
+    packRowMarks(marks, work.rowWords, &work.rowsRead[unit * work.rowWords]);
     work.forwardDone[unit].used = used;
     advance(work.forwardDone[unit].batches);
 }
