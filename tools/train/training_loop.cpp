@@ -262,8 +262,11 @@ void gradientUnit(EpochWork& work, int group, int part, uint64_t count) {
     advance(work.partsDone[group]);
 }
 
-// The parts of the batch whose positions read row `row`, one bit a part, from each part's rows.
-uint64_t partsReading(const uint64_t (&partRows)[GRADIENT_PARTS][MAX_ROW_WORDS], size_t row) {
+// The input rows that each gradient part's positions read.
+using PartRows = uint64_t[GRADIENT_PARTS][MAX_ROW_WORDS];
+
+// The parts of the batch whose positions read row `row`, one bit a part.
+uint64_t partsReading(const PartRows& partRows, size_t row) {
     uint64_t parts = 0;
     for (int p = 0; p < GRADIENT_PARTS; p++) parts |= (partRows[p][row / 64] >> (row % 64) & 1) << p;
     return parts;
@@ -289,8 +292,7 @@ void updateRow(EpochWork& work, const BatchUpdate& update, int group, size_t row
 // of each bucket whose positions read it, then the factor's row, whose gradient is the sum of
 // theirs (each of those positions read the factor's row too), then the rows the forward passes
 // read, every bucket's row plus the factor's.
-void updateInput(EpochWork& work, const BatchUpdate& update, int group, size_t input,
-                 const uint64_t (&partRows)[GRADIENT_PARTS][MAX_ROW_WORDS]) {
+void updateInput(EpochWork& work, const BatchUpdate& update, int group, size_t input, const PartRows& partRows) {
     alignas(32) float gradient[COLUMN_GROUP];
     if (!SHAPE.kingBuckets) {
         if (const uint64_t parts = partsReading(partRows, input)) {
@@ -323,7 +325,7 @@ void updateInput(EpochWork& work, const BatchUpdate& update, int group, size_t i
 void updateUnit(EpochWork& work, uint64_t b, int group, int range, uint64_t count, uint64_t used) {
     if (!used) return;
     const BatchUpdate update = batchUpdate(work, b, used);
-    uint64_t partRows[GRADIENT_PARTS][MAX_ROW_WORDS];
+    PartRows partRows;
     for (int p = 0; p < GRADIENT_PARTS; p++) {
         uint64_t begin, end;
         partRange(count, p, begin, end);
