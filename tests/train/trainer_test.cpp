@@ -146,6 +146,21 @@ TEST(TrainingSample, TargetBlendsResultAndScore) {
     }
 }
 
+TEST(TrainingSample, LambdaMovesInAStraightLineThroughTheRun) {
+    struct Case {
+        float first, last;
+        int epoch, epochs;
+        float expected;
+    };
+    const Case cases[] = {
+        {0.2f, 0.4f, 1, 5, 0.2f}, {0.2f, 0.4f, 3, 5, 0.3f}, {0.2f, 0.4f, 5, 5, 0.4f},
+        {0.5f, 0.1f, 2, 3, 0.3f}, {0.2f, 0.4f, 1, 1, 0.4f}, {0.3f, 0.3f, 7, 9, 0.3f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(lambdaOfEpoch(c.first, c.last, c.epoch, c.epochs), c.expected, 1e-6)
+            << c.first << " " << c.last << " " << c.epoch << "/" << c.epochs;
+}
+
 // A damaged file's records are left out, never read as pieces beyond the king.
 TEST(TrainingSample, DamagedRecordsAreRefused) {
     TrainingRecord good = recordOf("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 30, 1);
@@ -691,6 +706,17 @@ TEST(TrainerProgram, ResumedRunEndsAsTheUninterruptedOne) {
     EXPECT_TRUE(straight == fileBytes(folder + "straight/epoch-2.nnue"));
     EXPECT_EQ(fileBytes(folder + "straight/best.nnue").size(), NNUE_FILE_BYTES);
     EXPECT_FALSE(straight == fileBytes(folder + "straight/epoch-1.nnue"));
+    // A lambda that does not move trains the same net; one that moves trains its first epoch with
+    // the first lambda, and a resumed run replays the rest of its path.
+    ASSERT_EQ(0, runTrainer(common + "--final-lambda 0.5 --output " + folder + "still"));
+    EXPECT_TRUE(straight == fileBytes(folder + "still/final.nnue"));
+    ASSERT_EQ(0, runTrainer(common + "--lambda 0.2 --output " + folder + "low"));
+    const std::string moving = common + "--lambda 0.2 --final-lambda 0.9 ";
+    ASSERT_EQ(0, runTrainer(moving + "--output " + folder + "moving"));
+    ASSERT_EQ(0, runTrainer(moving + "--output " + folder + "moving-resumed --resume " + folder + "moving/epoch-1.checkpoint"));
+    EXPECT_TRUE(fileBytes(folder + "low/epoch-1.nnue") == fileBytes(folder + "moving/epoch-1.nnue"));
+    EXPECT_FALSE(fileBytes(folder + "low/final.nnue") == fileBytes(folder + "moving/final.nnue"));
+    EXPECT_TRUE(fileBytes(folder + "moving/final.nnue") == fileBytes(folder + "moving-resumed/final.nnue"));
     // Records beyond the memory given (30000 of them, 1 MB) are read in windows, and a resumed
     // run replays the windowed epochs too.
     std::filesystem::create_directories(folder + "more");
@@ -714,7 +740,7 @@ TEST(TrainerProgram, ResumedRunEndsAsTheUninterruptedOne) {
     EXPECT_TRUE(bucketedNet == fileBytes(folder + "bucketed-resumed/final.nnue"));
     EXPECT_NE(0, runTrainer(common + "--output " + folder + "bad --resume " + folder + "bucketed/epoch-1.checkpoint 2> /dev/null"));
 
-    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--batch x", "--batch 262145", "--memory 0", "--king-buckets 5", "--king-buckets 9", "--frobnicate 1", "/nonexistent/data"})
+    for (const char* bad : {"--resume /nonexistent.checkpoint", "--epochs 0", "--lambda 2", "--final-lambda -0.1", "--batch x", "--batch 262145", "--memory 0", "--king-buckets 5", "--king-buckets 9", "--frobnicate 1", "/nonexistent/data"})
         EXPECT_NE(0, runTrainer(folder + "data " + bad + " --output " + folder + "bad 2> /dev/null")) << bad;
     std::filesystem::remove_all(folder);
 }

@@ -2,7 +2,7 @@
 // exports the quantised net after every epoch.
 //
 //   morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]
-//                 [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N]
+//                 [--final-lambda L] [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N]
 //                 [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
 //                 [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--memory MB]
 //                 [--king-buckets N] [--start NET] [--resume CHECKPOINT]
@@ -13,6 +13,9 @@
 // squared difference. K is fitted to the training records' scores and results (unless --scale
 // gives it), so the curve is the data's own and the net's centipawns are the search's. Each
 // epoch sees every record or its mirror image (files a and h swapped), half and half.
+// --final-lambda moves lambda in a straight line from --lambda in the first epoch to this in the
+// last; the validation loss is measured with the last epoch's target throughout, so that its
+// epochs compare and the best net is chosen for the target the run ends on.
 // --king-buckets 4 or 8 trains a net whose inputs are split by each side's king square (with a
 // factor shared by the buckets, folded into them at export); 0, the default, the net of one set.
 // --start NET begins from a net file's weights instead of random ones (a net without king buckets
@@ -59,6 +62,7 @@ struct Options {
     uint64_t seed = 1;
     uint64_t memoryBytes = 0;  // what the records may take; 0: the machine's memory
     int kingBuckets = 0;
+    float finalLambda = -1;  // below 0: lambda stays where --lambda puts it
     bool scaleGiven = false;
     TrainingSettings settings;
 };
@@ -69,7 +73,7 @@ constexpr int MAX_BATCH = 1 << 18;
 
 const char* const Usage =
     "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
-    "         [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
+    "         [--final-lambda L] [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
     "         [--gamma G] [--weight-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
     "         [--seed S] [--mirror 0|1] [--memory MB] [--king-buckets 0|4|8] [--start NET]\n"
     "         [--resume CHECKPOINT]\n";
@@ -110,6 +114,7 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--batch")) s.batchSize = static_cast<int>(number(1, MAX_BATCH));
         else if (!std::strcmp(arg, "--threads")) s.threads = static_cast<int>(number(1, 1024));
         else if (!std::strcmp(arg, "--lambda")) s.blend.lambda = static_cast<float>(number(0, 1));
+        else if (!std::strcmp(arg, "--final-lambda")) options.finalLambda = static_cast<float>(number(0, 1));
         else if (!std::strcmp(arg, "--scale")) {
             s.blend.scale = static_cast<float>(number(0.01, 100));
             options.scaleGiven = true;
@@ -294,7 +299,12 @@ int main(int argc, char** argv) {
     std::printf("AdamW: rate %g (%s), warm-up %" PRIu64 " batches, weight decay %g\n", settings.schedule.rate,
                 settings.schedule.kind == SCHEDULE_COSINE ? "cosine" : "step", settings.schedule.warmupSteps,
                 settings.optimiser.weightDecay);
-    LossReport initial = measureLoss(state.parameters.data(), *validationRecords, validation, settings);
+    const float firstLambda = settings.blend.lambda;
+    const float lastLambda = options.finalLambda >= 0 ? options.finalLambda : firstLambda;
+    if (lastLambda != firstLambda) std::printf("lambda moves from %.2f to %.2f through the run\n", firstLambda, lastLambda);
+    TrainingSettings validationSettings = settings;
+    validationSettings.blend.lambda = lastLambda;
+    LossReport initial = measureLoss(state.parameters.data(), *validationRecords, validation, validationSettings);
     std::printf("validation loss before epoch %d: %.6f\n", state.epochsDone + 1, initial.loss);
     std::fflush(stdout);
 
@@ -304,9 +314,10 @@ int main(int argc, char** argv) {
         shuffleEpochOrder(training, used, windows, epochSeed(options.seed, epoch));
         uint64_t start = tickCount();
         EpochProgress progress{epoch, training.size(), start, start};
+        settings.blend.lambda = lambdaOfEpoch(firstLambda, lastLambda, epoch, options.epochs);
         LossReport trained = trainEpoch(state, records, training, settings, std::ref(progress));
         double seconds = std::max(1e-3, double(tickCount() - start) / 1000.0);
-        LossReport validated = measureLoss(state.parameters.data(), *validationRecords, validation, settings);
+        LossReport validated = measureLoss(state.parameters.data(), *validationRecords, validation, validationSettings);
         state.epochsDone = epoch;
         secondsTraining += seconds;
         epochsRun++;
@@ -317,7 +328,7 @@ int main(int argc, char** argv) {
                     options.epochs, double(training.size()) / seconds, trained.loss, validated.loss,
                     clockText(left).c_str(), best ? "  (best so far)" : "");
         if (trained.skipped) std::printf("  %" PRIu64 " damaged records left out\n", trained.skipped);
-        reportQuantisation(state.parameters.data(), *validationRecords, validation, settings);
+        reportQuantisation(state.parameters.data(), *validationRecords, validation, validationSettings);
         std::string name = "epoch-" + std::to_string(epoch);
         if (!exportNetwork(state.parameters.data(), outputPath(options, name + ".nnue").c_str()))
             fail("cannot write " + outputPath(options, name + ".nnue"));

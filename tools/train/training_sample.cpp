@@ -11,6 +11,11 @@ float expectedResult(float scale, float centipawns) {
     return 1.0f / (1.0f + std::pow(10.0f, -scale * centipawns / 400.0f));
 }
 
+float lambdaOfEpoch(float first, float last, int epoch, int epochs) {
+    if (epochs <= 1) return last;
+    return first + (last - first) * static_cast<float>(epoch - 1) / static_cast<float>(epochs - 1);
+}
+
 bool sampleFromRecord(const TrainingRecord& record, const TargetBlend& blend, TrainingSample& out, bool mirrored) {
     if (record.sideToMove > BLACK || record.result > 2 || std::popcount(record.occupancy) > 32) return false;
     int us = record.sideToMove, them = 1 - us;

@@ -16,6 +16,10 @@ struct TargetBlend {
     float scale;   // the logistic scale of expectedResult
 };
 
+// The result's weight in epoch `epoch` (from 1) of `epochs` when it moves in a straight line from
+// `first` in the first epoch to `last` in the last.
+float lambdaOfEpoch(float first, float last, int epoch, int epochs);
+
 struct TrainingSample {
     int pieceCount;         // pieces on the board
     int featureCount;       // input rows of each perspective, one a piece (with king buckets, its bucket's row)
