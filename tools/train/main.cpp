@@ -2,8 +2,8 @@
 // exports the quantised net after every epoch.
 //
 //   morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]
-//                 [--final-lambda L] [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N]
-//                 [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
+//                 [--final-lambda L] [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F]
+//                 [--warmup N] [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
 //                 [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--memory MB]
 //                 [--king-buckets N] [--start NET] [--resume CHECKPOINT]
 //
