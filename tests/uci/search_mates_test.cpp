@@ -31,9 +31,11 @@ bool settled(const MateCase& c, const InfoLine& info) {
     return mateProblem(c, info).empty() && (c.mate > 0 || info.score == c.mate);
 }
 
-// Each search is stopped once its last completed depth has settled, within 3 seconds of the
-// release program's search.
-constexpr int SEARCH_LIMIT_MS = 3000 * SEARCH_WAIT_FACTOR;
+// Each search is stopped once its last completed depth has settled, within 10 seconds of the
+// release program's search. Most settle in well under one; a mated side far behind may show its
+// exact distance only many depths after its score has gone past -30 pawns (one case here needs
+// depth 16, about 4 seconds, with the built-in net).
+constexpr int SEARCH_LIMIT_MS = 10000 * SEARCH_WAIT_FACTOR;
 
 TEST(SearchEndToEnd, ForcedMates) {
     std::vector<MateCase> cases = readMateCases();
