@@ -327,6 +327,29 @@ TEST(AdamW, ClipsToTheNetsLimitsAndDecaysOnlyWeights) {
     EXPECT_FLOAT_EQ(parameters.data()[featureBias], 1.0f);
 }
 
+// With king buckets the buckets' own rows may decay apart from the factor's rows and the output
+// weights; without a bucket decay of their own they decay as every weight does.
+TEST(AdamW, BucketRowsDecayByTheirOwnRate) {
+    KingBucketsScope buckets(4);
+    const size_t factorWeight = 11, bucketWeight = size_t(NNUE_INPUTS) * HIDDEN + 13,
+                 lastBucketWeight = SHAPE.featureBiasAt - 1, outputWeight = SHAPE.outputWeightsAt + 7;
+    for (float bucketDecay : {-1.0f, 2.0f}) {
+        ParameterArray parameters, still;
+        AdamWState state;
+        AdamWSettings settings;
+        settings.weightDecay = 0.5f;
+        settings.bucketWeightDecay = bucketDecay;
+        for (size_t j : {factorWeight, bucketWeight, lastBucketWeight, outputWeight}) parameters.data()[j] = 1.0f;
+        adamwUpdate(parameters.data(), state, settings, adamwStep(settings, 1, 0.1f), 0, SHAPE.parameterCount,
+                    still.data(), 1.0f);
+        const float bucketExpected = bucketDecay < 0 ? 0.95f : 0.8f;
+        EXPECT_FLOAT_EQ(parameters.data()[factorWeight], 0.95f);
+        EXPECT_FLOAT_EQ(parameters.data()[outputWeight], 0.95f);
+        EXPECT_FLOAT_EQ(parameters.data()[bucketWeight], bucketExpected) << bucketDecay;
+        EXPECT_FLOAT_EQ(parameters.data()[lastBucketWeight], bucketExpected) << bucketDecay;
+    }
+}
+
 // A small set of random games is learnt by heart, so the training loss falls far; the held-out
 // games' loss falls too, much less far.
 TEST(Trainer, LossFallsOnGeneratedGames) {

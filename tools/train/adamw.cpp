@@ -12,16 +12,20 @@ namespace {
 struct Block {
     size_t begin, end;
     float limit;
-    bool decays;
+    float weightDecay;
 };
 
-// The output bias needs no limit for the net's arithmetic; a generous one keeps it finite.
-std::array<Block, 4> blocksOf(const TrainerShape& shape) {
+// The output bias needs no limit for the net's arithmetic; a generous one keeps it finite. A net
+// without buckets has no buckets' rows: their block is empty.
+std::array<Block, 5> blocksOf(const TrainerShape& shape, const AdamWSettings& settings) {
+    const size_t factorEnd = shape.kingBuckets ? size_t(NNUE_INPUTS) * HIDDEN : shape.featureBiasAt;
+    const float bucketDecay = settings.bucketWeightDecay >= 0 ? settings.bucketWeightDecay : settings.weightDecay;
     return {{
-        {FEATURE_WEIGHTS_AT, shape.featureBiasAt, FEATURE_LIMIT, true},
-        {shape.featureBiasAt, shape.outputWeightsAt, FEATURE_LIMIT, false},
-        {shape.outputWeightsAt, shape.outputBiasAt, OUTPUT_LIMIT, true},
-        {shape.outputBiasAt, shape.parameterCount, 1000.0f, false},
+        {FEATURE_WEIGHTS_AT, factorEnd, FEATURE_LIMIT, settings.weightDecay},
+        {factorEnd, shape.featureBiasAt, FEATURE_LIMIT, bucketDecay},
+        {shape.featureBiasAt, shape.outputWeightsAt, FEATURE_LIMIT, 0.0f},
+        {shape.outputWeightsAt, shape.outputBiasAt, OUTPUT_LIMIT, settings.weightDecay},
+        {shape.outputBiasAt, shape.parameterCount, 1000.0f, 0.0f},
     }};
 }
 
@@ -57,9 +61,9 @@ void adamwUpdate(float* parameters, AdamWState& state, const AdamWSettings& give
     float* first = state.firstMoment.data();
     float* second = state.secondMoment.data();
     const size_t end = begin + count;
-    for (const Block& block : blocksOf(SHAPE)) {
+    for (const Block& block : blocksOf(SHAPE, settings)) {
         size_t j = std::max(begin, block.begin), to = std::min(end, block.end);
-        const float decay = block.decays ? 1.0f - step.rate * settings.weightDecay : 1.0f;
+        const float decay = 1.0f - step.rate * block.weightDecay;
         // The blocks start on whole vectors of the aligned arrays; so does every caller's range.
         for (; j + LANES <= to && j % LANES == 0; j += LANES) {
             const Lanes gradient = *reinterpret_cast<const UnalignedLanes*>(gradientSums + (j - begin)) * gradientScale;

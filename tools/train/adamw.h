@@ -12,6 +12,9 @@ struct AdamWSettings {
     float beta2 = 0.999f;
     float epsilon = 1e-8f;
     float weightDecay = 0.1f;  // decoupled, on the weights only (not the biases)
+    // The decay of a bucketed net's buckets' own rows (not the shared factor's); below zero, the
+    // weights' decay. A larger one keeps the buckets near the factor, where few positions teach them.
+    float bucketWeightDecay = -1.0f;
 };
 
 struct AdamWState {

@@ -3,8 +3,8 @@
 //
 //   morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]
 //                 [--final-lambda L] [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F]
-//                 [--warmup N] [--step-epochs N] [--gamma G] [--weight-decay W] [--validation-fraction F]
-//                 [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--memory MB]
+//                 [--warmup N] [--step-epochs N] [--gamma G] [--weight-decay W] [--bucket-decay W]
+//                 [--validation-fraction F] [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--memory MB]
 //                 [--king-buckets N] [--start NET] [--resume CHECKPOINT]
 //
 // DATA are record files, or folders whose .bin files are record files (the generator's output). The target of a position is
@@ -74,7 +74,7 @@ constexpr int MAX_BATCH = 1 << 18;
 const char* const Usage =
     "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
     "         [--final-lambda L] [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
-    "         [--gamma G] [--weight-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
+    "         [--gamma G] [--weight-decay W] [--bucket-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
     "         [--seed S] [--mirror 0|1] [--memory MB] [--king-buckets 0|4|8] [--start NET]\n"
     "         [--resume CHECKPOINT]\n";
 
@@ -125,6 +125,7 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--step-epochs")) s.schedule.stepEpochs = static_cast<int>(number(1, 100000));
         else if (!std::strcmp(arg, "--gamma")) s.schedule.gamma = static_cast<float>(number(0, 1));
         else if (!std::strcmp(arg, "--weight-decay")) s.optimiser.weightDecay = static_cast<float>(number(0, 100));
+        else if (!std::strcmp(arg, "--bucket-decay")) s.optimiser.bucketWeightDecay = static_cast<float>(number(0, 100));
         else if (!std::strcmp(arg, "--validation-fraction")) options.validationFraction = number(0, 0.5);
         else if (!std::strcmp(arg, "--limit")) options.limit = static_cast<uint64_t>(number(0, 4e9));
         else if (!std::strcmp(arg, "--seed")) options.seed = static_cast<uint64_t>(number(0, 1e18));
@@ -299,6 +300,8 @@ int main(int argc, char** argv) {
     std::printf("AdamW: rate %g (%s), warm-up %" PRIu64 " batches, weight decay %g\n", settings.schedule.rate,
                 settings.schedule.kind == SCHEDULE_COSINE ? "cosine" : "step", settings.schedule.warmupSteps,
                 settings.optimiser.weightDecay);
+    if (SHAPE.kingBuckets && settings.optimiser.bucketWeightDecay >= 0)
+        std::printf("the buckets' own rows decay by %g\n", settings.optimiser.bucketWeightDecay);
     const float firstLambda = settings.blend.lambda;
     const float lastLambda = options.finalLambda >= 0 ? options.finalLambda : firstLambda;
     if (lastLambda != firstLambda) std::printf("lambda moves from %.2f to %.2f through the run\n", firstLambda, lastLambda);
