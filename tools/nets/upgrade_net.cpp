@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eval/nnue/net_format.h"
+#include "nets/net_image.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ constexpr size_t V1_FILE_BYTES = V1_HEADER_BYTES + V1_PAYLOAD_BYTES + 8;
 // The second version's file is laid out as the current one, with QB = 64.
 constexpr uint32_t V2_HEADER_WORDS[NNUE_HEADER_WORDS] = {2, NNUE_INPUTS, NNUE_HIDDEN, NNUE_OUTPUT_BUCKETS,
                                                         NNUE_QA, OLD_QB, NNUE_SCALE};
-
-uint64_t littleEndian(const unsigned char* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; i--) value = value << 8 | p[i];
-    return value;
-}
-
-int16_t nextInt16(const unsigned char*& p) {
-    int16_t v = static_cast<int16_t>(littleEndian(p, 2));
-    p += 2;
-    return v;
-}
 
 // The version of an earlier net of this shape in `image` (1 or 2), or 0 with the problem in `why`.
 int earlierVersion(const std::vector<unsigned char>& image, const char** why) {
@@ -82,23 +71,6 @@ void scaleOutputLayer(NetWeights& net) {
     for (int32_t& b : net.outputBias) b *= QB_FACTOR;
 }
 
-bool readFile(const char* path, std::vector<unsigned char>& out) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    unsigned char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.insert(out.end(), buffer, buffer + n);
-    bool failed = std::ferror(file) != 0;
-    return std::fclose(file) == 0 && !failed;
-}
-
-bool writeFile(const char* path, const std::vector<unsigned char>& image) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-    return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +79,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<unsigned char> old;
-    if (!readFile(argv[1], old)) {
+    if (!readNetImage(argv[1], old)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
@@ -130,7 +102,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the converted net is refused (%s)\n", argv[1], netReadStatusText(status));
         return 1;
     }
-    if (!writeFile(argv[2], image)) {
+    if (!writeNetImage(argv[2], image)) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
