@@ -1,6 +1,7 @@
 #include "nets/net_image.h"
 
 #include <cstdio>
+#include <memory>
 
 bool readNetImage(const char* path, std::vector<unsigned char>& out) {
     std::FILE* file = std::fopen(path, "rb");
@@ -29,4 +30,20 @@ int16_t nextInt16(const unsigned char*& p) {
     int16_t v = static_cast<int16_t>(littleEndian(p, 2));
     p += 2;
     return v;
+}
+
+bool writeReadableNet(const NetWeights& net, const char* path, const char* source, const char* made) {
+    std::vector<unsigned char> image(netFileBytes(net.kingBuckets));
+    writeNet(net, image.data());
+    auto check = std::make_unique<NetWeights>();
+    const NetReadStatus status = readNet(image.data(), image.size(), *check);
+    if (status != NET_OK) {
+        std::fprintf(stderr, "%s: the %s net is refused (%s)\n", source, made, netReadStatusText(status));
+        return false;
+    }
+    if (!writeNetImage(path, image)) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    }
+    return true;
 }

@@ -93,20 +93,8 @@ int main(int argc, char** argv) {
     if (version == 1) readV1(old, *net);
     else readNetPayload(old.data() + NNUE_HEADER_BYTES, *net);
     scaleOutputLayer(*net);
-    std::vector<unsigned char> image(NNUE_FILE_BYTES);
-    writeNet(*net, image.data());
-    // The engine's own reader has the last word (it also checks the output weights' limit).
-    auto check = std::make_unique<NetWeights>();
-    NetReadStatus status = readNet(image.data(), image.size(), *check);
-    if (status != NET_OK) {
-        std::fprintf(stderr, "%s: the converted net is refused (%s)\n", argv[1], netReadStatusText(status));
-        return 1;
-    }
-    if (!writeNetImage(argv[2], image)) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
-        return 1;
-    }
-    std::printf("wrote %s: %zu bytes, version %u, from the version-%d net %s%s\n", argv[2], image.size(), NNUE_VERSION,
+    if (!writeReadableNet(*net, argv[2], argv[1], "converted")) return 1;
+    std::printf("wrote %s: %zu bytes, version %u, from the version-%d net %s%s\n", argv[2], NNUE_FILE_BYTES, NNUE_VERSION,
                 version, argv[1], version == 1 ? " (its one head in every bucket)" : "");
     return 0;
 }

@@ -24,7 +24,6 @@ constexpr int NEW_WEIGHT_LIMIT = NNUE_QA / 10;
 struct NarrowShape {
     int hidden;
     int kingBuckets;
-    size_t headerBytes;
 };
 
 // The shape of a sound net of this program's format but a smaller hidden layer in `image`, or
@@ -45,20 +44,16 @@ bool narrowShapeOf(const std::vector<unsigned char>& image, NarrowShape& shape, 
     }
     shape.hidden = int(hidden);
     shape.kingBuckets = 0;
-    shape.headerBytes = NNUE_HEADER_BYTES;
     if (version == NNUE_BUCKETED_VERSION) {
         if (image.size() < NNUE_HEADER_BYTES + 4) return false;
         const uint64_t kingBuckets = word(NNUE_HEADER_WORDS);
-        if (kingBuckets > NNUE_MAX_KING_BUCKETS || !nnueKingBucketLayout(int(kingBuckets))) {
+        if (!nnueKnownKingBuckets(uint32_t(kingBuckets))) {
             why = "has a king bucket count this program does not know";
             return false;
         }
         shape.kingBuckets = int(kingBuckets);
-        shape.headerBytes += 4;
     }
-    const size_t h = size_t(shape.hidden);
-    const size_t payload = 2 * (size_t(nnueInputRows(shape.kingBuckets)) * h + h) + NNUE_OUTPUT_BUCKETS * (2 * 2 * h + 4);
-    const size_t hashed = shape.headerBytes + payload;
+    const size_t hashed = netHeaderBytes(shape.kingBuckets) + netPayloadBytes(shape.kingBuckets, size_t(shape.hidden));
     if (image.size() != hashed + 8) {
         why = "is cut or padded (wrong size)";
         return false;
@@ -74,7 +69,7 @@ bool narrowShapeOf(const std::vector<unsigned char>& image, NarrowShape& shape, 
 void widen(const std::vector<unsigned char>& image, const NarrowShape& shape, uint64_t seed, NetWeights& out) {
     XorShiftRandom random{mixBits(seed)};
     auto newWeight = [&] { return int16_t(int(random.next() % (2 * NEW_WEIGHT_LIMIT + 1)) - NEW_WEIGHT_LIMIT); };
-    const unsigned char* p = image.data() + shape.headerBytes;
+    const unsigned char* p = image.data() + netHeaderBytes(shape.kingBuckets);
     out.kingBuckets = shape.kingBuckets;
     for (int row = 0; row < nnueInputRows(shape.kingBuckets); row++) {
         for (int i = 0; i < shape.hidden; i++) out.featureWeights[row][i] = nextInt16(p);
@@ -119,19 +114,7 @@ int main(int argc, char** argv) {
     }
     auto net = std::make_unique<NetWeights>();
     widen(narrow, shape, seed, *net);
-    std::vector<unsigned char> image(netFileBytes(shape.kingBuckets));
-    writeNet(*net, image.data());
-    // The engine's own reader has the last word.
-    auto check = std::make_unique<NetWeights>();
-    NetReadStatus status = readNet(image.data(), image.size(), *check);
-    if (status != NET_OK) {
-        std::fprintf(stderr, "%s: the widened net is refused (%s)\n", argv[1], netReadStatusText(status));
-        return 1;
-    }
-    if (!writeNetImage(argv[2], image)) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
-        return 1;
-    }
+    if (!writeReadableNet(*net, argv[2], argv[1], "widened")) return 1;
     std::printf("wrote %s: hidden %d from the hidden-%d net %s (%d new neurons, seed %llu)\n", argv[2], NNUE_HIDDEN,
                 shape.hidden, argv[1], NNUE_HIDDEN - shape.hidden, static_cast<unsigned long long>(seed));
     return 0;

@@ -43,8 +43,6 @@ constexpr const char* ShapeWordNames[NNUE_HEADER_WORDS - 1] = {"inputs", "hidden
 
 uint32_t headerWord(const unsigned char* bytes, size_t i) { return readWord(bytes + 8 + 4 * i); }
 
-bool knownKingBuckets(uint32_t kingBuckets) { return kingBuckets <= NNUE_MAX_KING_BUCKETS && nnueKingBucketLayout(int(kingBuckets)); }
-
 // The king buckets of a file whose magic, version and shape this program reads, or -1. Checked
 // before the length so that a net of another version or shape is told apart from a cut or
 // padded one.
@@ -56,7 +54,7 @@ int readableKingBuckets(const unsigned char* bytes, size_t length) {
     if (version == NNUE_VERSION) return 0;
     if (version != NNUE_BUCKETED_VERSION || length < netHeaderBytes(1)) return -1;
     const uint32_t kingBuckets = headerWord(bytes, NNUE_HEADER_WORDS);
-    return knownKingBuckets(kingBuckets) ? int(kingBuckets) : -1;
+    return nnueKnownKingBuckets(kingBuckets) ? int(kingBuckets) : -1;
 }
 
 }  // namespace
@@ -104,7 +102,7 @@ void describeNetHeader(const unsigned char* bytes, size_t length, char* out, siz
             return;
         }
     }
-    if (version == NNUE_BUCKETED_VERSION && length >= netHeaderBytes(1) && !knownKingBuckets(headerWord(bytes, NNUE_HEADER_WORDS))) {
+    if (version == NNUE_BUCKETED_VERSION && length >= netHeaderBytes(1) && !nnueKnownKingBuckets(headerWord(bytes, NNUE_HEADER_WORDS))) {
         std::snprintf(out, size, "wrong header: king buckets %u, not 4 or 8", headerWord(bytes, NNUE_HEADER_WORDS));
         return;
     }

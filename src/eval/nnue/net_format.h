@@ -78,6 +78,10 @@ inline constexpr uint8_t NNUE_KING_BUCKETS_8[32] = {
 constexpr const uint8_t* nnueKingBucketLayout(int kingBuckets) {
     return kingBuckets == 4 ? NNUE_KING_BUCKETS_4 : kingBuckets == 8 ? NNUE_KING_BUCKETS_8 : nullptr;
 }
+// Whether a file's king bucket count is one this program reads.
+constexpr bool nnueKnownKingBuckets(uint32_t kingBuckets) {
+    return kingBuckets <= NNUE_MAX_KING_BUCKETS && nnueKingBucketLayout(int(kingBuckets));
+}
 
 // How a perspective reads the board: the first input row of its king's bucket and the flip
 // applied to every square (top to bottom for Black, left to right while a bucketed perspective's
@@ -144,9 +148,11 @@ constexpr size_t NNUE_FILE_BYTES = NNUE_HEADER_BYTES + NNUE_PAYLOAD_BYTES + 8;
 
 // The same for a net of `kingBuckets` buckets (0: version 3).
 constexpr size_t netHeaderBytes(int kingBuckets) { return NNUE_HEADER_BYTES + (kingBuckets ? 4 : 0); }
-constexpr size_t netPayloadBytes(int kingBuckets) {
-    return NNUE_PAYLOAD_BYTES + 2 * size_t(nnueInputRows(kingBuckets) - NNUE_INPUTS) * NNUE_HIDDEN;
+// `hidden` other than the program's own serves the tools that convert nets of another width.
+constexpr size_t netPayloadBytes(int kingBuckets, size_t hidden = NNUE_HIDDEN) {
+    return 2 * (size_t(nnueInputRows(kingBuckets)) * hidden + hidden) + NNUE_OUTPUT_BUCKETS * (2 * 2 * hidden + 4);
 }
+static_assert(netPayloadBytes(0) == NNUE_PAYLOAD_BYTES);
 constexpr size_t netFileBytes(int kingBuckets) { return netHeaderBytes(kingBuckets) + netPayloadBytes(kingBuckets) + 8; }
 static_assert(netFileBytes(0) == NNUE_FILE_BYTES);
 
