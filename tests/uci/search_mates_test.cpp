@@ -26,15 +26,22 @@ std::string mateProblem(const MateCase& c, const InfoLine& info) {
 }
 
 // A mated side may see a shorter mate at one depth and lose it at the next, so its search runs
-// until it shows the known distance; a mating side until it shows any mate that is short enough.
+// until it shows the known distance and is then stopped.
 bool settled(const MateCase& c, const InfoLine& info) {
-    return mateProblem(c, info).empty() && (c.mate > 0 || info.score == c.mate);
+    return mateProblem(c, info).empty() && info.score == c.mate;
 }
 
-// Each search is stopped once its last completed depth has settled, within 10 seconds of the
-// release program's search. Most settle in well under one; a mated side far behind may show its
-// exact distance only many depths after its score has gone past -30 pawns (one case here needs
-// depth 16, about 4 seconds, with the built-in net).
+// A mating side searches with "go mate": a deeper depth may report a longer mate than the one
+// just proven (the shorter line reduced away below a move the table already knows mates), so a
+// search stopped from outside would end on whichever depth the stop happened to meet. The mate
+// limit ends the search on the first depth that proves a mate short enough.
+std::string goCommand(const MateCase& c) {
+    return c.mate > 0 ? "go mate " + std::to_string(c.mate) : "go infinite";
+}
+
+// Each search ends within 10 seconds of the release program's search. Most take well under one;
+// a mated side far behind may show its exact distance only many depths after its score has gone
+// past -30 pawns (one case here needs depth 16, about 4 seconds, with the built-in net).
 constexpr int SEARCH_LIMIT_MS = 10000 * SEARCH_WAIT_FACTOR;
 
 TEST(SearchEndToEnd, ForcedMates) {
@@ -44,20 +51,26 @@ TEST(SearchEndToEnd, ForcedMates) {
     for (const MateCase& c : cases) {
         engine.send("ucinewgame");
         engine.send("position fen " + c.fen);
-        engine.send("go infinite");
+        engine.send(goCommand(c));
         double deadline = steadyMilliseconds() + SEARCH_LIMIT_MS;
         std::string line;
         InfoLine info, last;
-        bool any = false;
+        bool any = false, ended = false;
         while (engine.readLine(line, static_cast<int>(deadline - steadyMilliseconds()) + 1)) {
+            if (line.rfind("bestmove", 0) == 0) {
+                ended = true;
+                break;
+            }
             if (!parseInfoLine(line, info) || info.bounded) continue;
             last = info;
             any = true;
-            if (settled(c, last)) break;
+            if (c.mate < 0 && settled(c, last)) break;
         }
-        engine.send("stop");
+        if (!ended) engine.send("stop");
         std::vector<std::string> seen;
-        ASSERT_TRUE(engine.waitFor("bestmove", line, 10000, &seen)) << c.fen;
+        if (!ended) {
+            ASSERT_TRUE(engine.waitFor("bestmove", line, 10000, &seen)) << c.fen;
+        }
         // What the engine reports is its last completed depth.
         for (const std::string& later : seen)
             if (parseInfoLine(later, info) && !info.bounded) last = info;
