@@ -26,9 +26,9 @@ std::string mateProblem(const MateCase& c, const InfoLine& info) {
 }
 
 // A mated side may see a shorter mate at one depth and lose it at the next, so its search runs
-// until it shows the known distance and is then stopped.
+// until it shows the known distance and is then stopped; a mating side's search ends by itself.
 bool settled(const MateCase& c, const InfoLine& info) {
-    return mateProblem(c, info).empty() && info.score == c.mate;
+    return c.mate < 0 && info.score == c.mate && mateProblem(c, info).empty();
 }
 
 // A mating side searches with "go mate": a deeper depth may report a longer mate than the one
@@ -64,11 +64,11 @@ TEST(SearchEndToEnd, ForcedMates) {
             if (!parseInfoLine(line, info) || info.bounded) continue;
             last = info;
             any = true;
-            if (c.mate < 0 && settled(c, last)) break;
+            if (settled(c, last)) break;
         }
-        if (!ended) engine.send("stop");
         std::vector<std::string> seen;
         if (!ended) {
+            engine.send("stop");
             ASSERT_TRUE(engine.waitFor("bestmove", line, 10000, &seen)) << c.fen;
         }
         // What the engine reports is its last completed depth.
