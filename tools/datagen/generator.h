@@ -15,7 +15,9 @@ struct GeneratorOptions {
     uint64_t seed = 1;
     std::string outFolder = "../data";
     std::string syzygyPath;
-    int hashMegabytes = 16;
+    // A search of a few thousand nodes fills a small part of even 1 MB; a table that stays in the
+    // caches makes the moves about a tenth faster than 16 MB with every core busy.
+    int hashMegabytes = 4;
     double progressSeconds = 10;
     bool useNet = false;   // play with a net instead of the hand-written evaluation
     std::string netFile;   // that net's file; empty for the net built into the program
