@@ -6,6 +6,11 @@
 #include "uci/argument_commands.h"
 #include "uci/command_loop.h"
 
+#ifdef MORVANE_PROFILE_GENERATE
+// The instrumented program of a profiled build writes its counts here: it leaves without exit().
+extern "C" void __gcov_dump();
+#endif
+
 int main(int argc, char** argv) {
     prepareStandardInput();
     static CommandLoop loop;
@@ -18,5 +23,8 @@ int main(int argc, char** argv) {
     else runCommandLoop(loop);
     // Exit without waiting for a running search, as "quit" requires.
     std::fflush(stdout);
+#ifdef MORVANE_PROFILE_GENERATE
+    __gcov_dump();
+#endif
     std::_Exit(0);
 }
