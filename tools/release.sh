@@ -6,11 +6,12 @@
 # usage: tools/release.sh [OUT]        OUT: the folder, release/ in the repository by default
 #
 # MORVANE_LINUX_BUILD=DIR and MORVANE_WINDOWS_BUILD=DIR name CMake release folders whose programs
-# are built already (CI's), taken as they are; otherwise the programs alone are configured and
-# built in build-release/linux and build-release/windows. JOBS: parallel build jobs (the
-# processor count unless given). Needs cmake, g++, the mingw-w64 cross compiler
-# (g++-mingw-w64-x86-64-posix) and wine (the packages wine and wine64). Fails, saying why, when a
-# program is missing, needs a library a fresh system lacks, or benches to other nodes than the rest.
+# are built already (CI's), taken as they are; otherwise the programs alone are built in
+# build-release/linux (profiled, by tools/profile_build.sh) and build-release/windows. JOBS:
+# parallel build jobs (the processor count unless given). Needs cmake, g++, the mingw-w64 cross
+# compiler (g++-mingw-w64-x86-64-posix) and wine (the packages wine and wine64). Fails, saying why,
+# when a program is missing, needs a library a fresh system lacks, or benches to other nodes than
+# the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +26,8 @@ fail() {
 
 source tools/program_needs.sh
 
-# A build folder's programs, built here when none is given.
+# A build folder's programs, built here when none is given: the Linux ones profiled (their benches
+# train them on this machine), the Windows ones as they are.
 programs_folder() {  # given folder, folder to build in, cmake arguments...
     local given="$1" own="$2"
     shift 2
@@ -36,8 +38,12 @@ programs_folder() {  # given folder, folder to build in, cmake arguments...
         echo "$given"
         return
     fi
-    cmake -S . -B "$own" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_TOOLS=OFF "$@" >&2
-    cmake --build "$own" -j"$jobs" --target "${programs[@]}" >&2
+    if [ $# -eq 0 ]; then
+        JOBS="$jobs" tools/profile_build.sh "$own" "${programs[@]}" >&2
+    else
+        cmake -S . -B "$own" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_TOOLS=OFF "$@" >&2
+        cmake --build "$own" -j"$jobs" --target "${programs[@]}" >&2
+    fi
     echo "$own"
 }
 
