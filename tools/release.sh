@@ -28,9 +28,9 @@ source tools/program_needs.sh
 
 # A build folder's programs, built here when none is given: the Linux ones profiled (their benches
 # train them on this machine), the Windows ones as they are.
-programs_folder() {  # given folder, folder to build in, cmake arguments...
-    local given="$1" own="$2"
-    shift 2
+programs_folder() {  # given folder, folder to build in, "profiled" or "plain", cmake arguments...
+    local given="$1" own="$2" how="$3"
+    shift 3
     if [ -n "$given" ]; then
         grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$given/CMakeCache.txt" 2>/dev/null ||
             fail "$given is not a CMake release build folder"
@@ -38,7 +38,7 @@ programs_folder() {  # given folder, folder to build in, cmake arguments...
         echo "$given"
         return
     fi
-    if [ $# -eq 0 ]; then
+    if [ "$how" = profiled ]; then
         JOBS="$jobs" tools/profile_build.sh "$own" "${programs[@]}" >&2
     else
         cmake -S . -B "$own" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_TOOLS=OFF "$@" >&2
@@ -52,8 +52,8 @@ if [ -z "${MORVANE_WINDOWS_BUILD:-}" ]; then
     command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
         fail "the mingw-w64 cross compiler is not installed (apt-get install g++-mingw-w64-x86-64-posix)"
 fi
-linux_dir="$(programs_folder "${MORVANE_LINUX_BUILD:-}" build-release/linux)"
-windows_dir="$(programs_folder "${MORVANE_WINDOWS_BUILD:-}" build-release/windows \
+linux_dir="$(programs_folder "${MORVANE_LINUX_BUILD:-}" build-release/linux profiled)"
+windows_dir="$(programs_folder "${MORVANE_WINDOWS_BUILD:-}" build-release/windows plain \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)"
 
 mkdir -p "$out"
