@@ -16,16 +16,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -ge 1 ] || { echo "usage: tools/profile_build.sh DIR [TARGET...]" >&2; exit 2; }
 dir="$1"
 shift
-programs=(morvane morvane-popcnt morvane-pext)
+jobs="${JOBS:-$(nproc)}"
+source "$root/tools/engine_programs.sh"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${programs[@]}")
-jobs="${JOBS:-$(nproc)}"
-
-source "$root/tools/program_needs.sh"
-
-bench_nodes() {  # the node count of a program's bench
-    "$1" bench 2>&1 | sed -n 's/^Nodes *: *\([0-9]*\)$/\1/p' | tail -n 1
-}
 
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DMORVANE_PROFILE=generate
 find "$dir" -name '*.gcda' -delete

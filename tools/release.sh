@@ -17,14 +17,13 @@ cd "$(dirname "$0")/.."
 
 out="${1:-release}"
 jobs="${JOBS:-$(nproc)}"
-programs=(morvane morvane-popcnt morvane-pext)
 
 fail() {
     echo "release: $*" >&2
     exit 1
 }
 
-source tools/program_needs.sh
+source tools/engine_programs.sh
 
 # A build folder's programs, built here when none is given: the Linux ones profiled (their benches
 # train them on this machine), the Windows ones as they are.
@@ -86,10 +85,6 @@ if [ -z "${WINEPREFIX:-}" ]; then
     trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 fi
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-
-bench_nodes() {  # command...: the node count of its bench
-    timeout 600 "$@" bench </dev/null 2>/dev/null | tr -d '\r' | awk '/^Nodes *:/ { print $3 }' | tail -1
-}
 
 : >"$out/bench.txt"
 nodes_seen=""

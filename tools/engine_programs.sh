@@ -1,4 +1,7 @@
-# Which engine programs this processor runs, for the scripts that bench them (sourced).
+# The three engine programs, which of them this processor runs, and their bench node count, for
+# the scripts that build and bench them (sourced).
+
+programs=(morvane morvane-popcnt morvane-pext)
 
 # The processor instructions each program needs, as /proc/cpuinfo names them.
 needs() {
@@ -16,4 +19,8 @@ lacking() {  # the instructions of the program this processor lacks
         [[ "$processor_flags" == *" $flag "* ]] || missing+="$flag "
     done
     echo "${missing% }"
+}
+
+bench_nodes() {  # command...: the node count of its bench
+    timeout 600 "$@" bench </dev/null 2>/dev/null | tr -d '\r' | awk '/^Nodes *:/ { print $3 }' | tail -1
 }
