@@ -364,27 +364,61 @@ TEST(Trainer, LossFallsOnGeneratedGames) {
 // Every sum runs over the positions in the same order whatever the threads: one thread, three
 // and seven give the same net and the same losses, run after run, with batches of one forward
 // block and of many, and with a last batch of three positions, fewer than a batch has parts; with
-// king buckets and without.
+// king buckets and without, on float weights and on rounded ones.
 TEST(Trainer, ThreadCountDoesNotChangeTheNet) {
     const int lastOfThree = static_cast<int>(SmallRun().training.size()) - 3;
     for (int kingBuckets : {0, 8}) {
         KingBucketsScope scope{kingBuckets};
         for (int batch : {128, 9000, lastOfThree}) {
-            SmallRun one;
-            one.settings.batchSize = batch;
-            one.train(1);
-            for (int threads : {3, 3, 7}) {
-                SmallRun run;
-                run.settings.batchSize = batch;
-                run.settings.threads = threads;
-                run.train(1);
-                EXPECT_EQ(0, std::memcmp(one.state.parameters.data(), run.state.parameters.data(),
-                                         SHAPE.parameterCount * sizeof(float)))
-                    << threads << " threads, batch " << batch << ", king buckets " << kingBuckets;
-                EXPECT_EQ(one.validationLoss(), run.validationLoss())
-                    << threads << " threads, batch " << batch << ", king buckets " << kingBuckets;
+            for (bool rounded : {false, true}) {
+                SmallRun one;
+                one.settings.batchSize = batch;
+                one.settings.roundedWeights = rounded;
+                one.train(1);
+                for (int threads : {3, 3, 7}) {
+                    SmallRun run;
+                    run.settings.batchSize = batch;
+                    run.settings.threads = threads;
+                    run.settings.roundedWeights = rounded;
+                    run.train(1);
+                    EXPECT_EQ(0, std::memcmp(one.state.parameters.data(), run.state.parameters.data(),
+                                             SHAPE.parameterCount * sizeof(float)))
+                        << threads << " threads, batch " << batch << ", king buckets " << kingBuckets << ", rounded "
+                        << rounded;
+                    EXPECT_EQ(one.validationLoss(), run.validationLoss())
+                        << threads << " threads, batch " << batch << ", king buckets " << kingBuckets << ", rounded "
+                        << rounded;
+                }
             }
         }
+    }
+}
+
+// A run on rounded weights passes forward the net it exports: from float weights off the rounding
+// grid, the loss of a batch of every training position, measured before its update, is that of the
+// exported net read back into float weights, not the float net's; with king buckets too, whose
+// rows round once the factor's are folded in.
+TEST(Trainer, ARunOnRoundedWeightsPassesTheExportedNetForward) {
+    for (int kingBuckets : {0, 8}) {
+        KingBucketsScope scope{kingBuckets};
+        SmallRun run;
+        run.settings.mirror = false;
+        run.train(2);
+        auto net = std::make_unique<NetWeights>();
+        quantiseNetwork(run.state.parameters.data(), *net);
+        ParameterArray exported;
+        std::string error;
+        ASSERT_TRUE(dequantiseNetwork(*net, exported.data(), error)) << error;
+        const double floatLoss = measureLoss(run.state.parameters.data(), run.records, run.training, run.settings).loss;
+        const double exportedLoss = measureLoss(exported.data(), run.records, run.training, run.settings).loss;
+        const double rounding = std::fabs(exportedLoss - floatLoss);
+        ASSERT_GT(rounding, 1e-4 * floatLoss);
+        run.settings.batchSize = static_cast<int>(run.training.size());
+        run.settings.roundedWeights = true;
+        const LossReport trained = trainEpoch(run.state, run.records, run.training, run.settings, nullptr);
+        std::printf("king buckets %d: float %.7f, exported %.7f, rounded forward passes %.7f\n", kingBuckets, floatLoss,
+                    exportedLoss, trained.loss);
+        EXPECT_NEAR(trained.loss, exportedLoss, 1e-3 * rounding) << "king buckets " << kingBuckets;
     }
 }
 

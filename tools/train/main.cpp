@@ -5,7 +5,7 @@
 //                 [--final-lambda L] [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F]
 //                 [--warmup N] [--step-epochs N] [--gamma G] [--weight-decay W] [--bucket-decay W]
 //                 [--validation-fraction F] [--validation PATH]... [--limit N] [--seed S] [--mirror 0|1] [--memory MB]
-//                 [--king-buckets N] [--start NET] [--resume CHECKPOINT]
+//                 [--rounded 0|1] [--king-buckets N] [--start NET] [--resume CHECKPOINT]
 //
 // DATA are record files, or folders whose .bin files are record files (the generator's output). The target of a position is
 // lambda x result + (1 - lambda) x expectedResult(K, score), both for the side to move, and the
@@ -18,6 +18,8 @@
 // epochs compare and the best net is chosen for the target the run ends on.
 // --king-buckets 4 or 8 trains a net whose inputs are split by each side's king square (with a
 // factor shared by the buckets, folded into them at export); 0, the default, the net of one set.
+// --rounded 1 passes the weights forward rounded as the exported net holds them, the updates going
+// to the float weights: the net learns around its rounding (best as a last, low-rate pass).
 // --start NET begins from a net file's weights instead of random ones (a net without king buckets
 // becomes a bucketed run's factor), so that what earlier data taught it carries over.
 #include <algorithm>
@@ -75,7 +77,7 @@ const char* const Usage =
     "usage: morvane-train DATA... [--output DIR] [--epochs N] [--batch N] [--threads N] [--lambda L]\n"
     "         [--final-lambda L] [--scale K] [--lr R] [--schedule cosine|step] [--final-lr F] [--warmup N] [--step-epochs N]\n"
     "         [--gamma G] [--weight-decay W] [--bucket-decay W] [--validation-fraction F] [--validation PATH]... [--limit N]\n"
-    "         [--seed S] [--mirror 0|1] [--memory MB] [--king-buckets 0|4|8] [--start NET]\n"
+    "         [--seed S] [--mirror 0|1] [--memory MB] [--rounded 0|1] [--king-buckets 0|4|8] [--start NET]\n"
     "         [--resume CHECKPOINT]\n";
 
 [[noreturn]] void fail(const std::string& message) {
@@ -130,6 +132,7 @@ Options parseOptions(int argc, char** argv) {
         else if (!std::strcmp(arg, "--limit")) options.limit = static_cast<uint64_t>(number(0, 4e9));
         else if (!std::strcmp(arg, "--seed")) options.seed = static_cast<uint64_t>(number(0, 1e18));
         else if (!std::strcmp(arg, "--mirror")) s.mirror = number(0, 1) != 0;
+        else if (!std::strcmp(arg, "--rounded")) s.roundedWeights = number(0, 1) != 0;
         else if (!std::strcmp(arg, "--memory")) options.memoryBytes = static_cast<uint64_t>(number(1, 1 << 30)) << 20;
         else if (!std::strcmp(arg, "--king-buckets")) {
             options.kingBuckets = static_cast<int>(number(0, NNUE_MAX_KING_BUCKETS));
@@ -217,11 +220,14 @@ struct EpochProgress {
 
 // What rounding the weights costs, measured on the validation records with the engine's own
 // arithmetic.
-void reportQuantisation(const float* parameters, const RecordCollection& records, const std::vector<uint32_t>& validation,
-                        const TrainingSettings& settings) {
+QuantisationReport measureExport(const float* parameters, const RecordCollection& records,
+                                 const std::vector<uint32_t>& validation, const TrainingSettings& settings) {
     auto net = std::make_unique<NetWeights>();
     quantiseNetwork(parameters, *net);
-    QuantisationReport report = measureQuantisation(parameters, *net, records, validation, settings);
+    return measureQuantisation(parameters, *net, records, validation, settings);
+}
+
+void printExport(const QuantisationReport& report) {
     if (!report.positions) return;
     std::printf("  exported net: validation loss %.6f quantised, %.6f float; |quantised - float| mean %.2f cp, worst %.0f cp\n",
                 report.quantisedLoss, report.floatLoss, report.meanDifference, report.worstDifference);
@@ -325,13 +331,17 @@ int main(int argc, char** argv) {
         secondsTraining += seconds;
         epochsRun++;
         double left = secondsTraining / epochsRun * (options.epochs - epoch);
-        bool best = validated.positions && validated.loss < state.bestValidationLoss;
-        if (best) state.bestValidationLoss = validated.loss;
+        const QuantisationReport exported = measureExport(state.parameters.data(), *validationRecords, validation,
+                                                          validationSettings);
+        // A run on rounded weights is judged by the net it exports, which is what it trained.
+        const double judged = settings.roundedWeights ? exported.quantisedLoss : validated.loss;
+        bool best = validated.positions && judged < state.bestValidationLoss;
+        if (best) state.bestValidationLoss = judged;
         std::printf("epoch %d/%d  positions/s %.0f  training loss %.6f  validation loss %.6f  time left %s%s\n", epoch,
                     options.epochs, double(training.size()) / seconds, trained.loss, validated.loss,
                     clockText(left).c_str(), best ? "  (best so far)" : "");
         if (trained.skipped) std::printf("  %" PRIu64 " damaged records left out\n", trained.skipped);
-        reportQuantisation(state.parameters.data(), *validationRecords, validation, validationSettings);
+        printExport(exported);
         std::string name = "epoch-" + std::to_string(epoch);
         if (!exportNetwork(state.parameters.data(), outputPath(options, name + ".nnue").c_str()))
             fail("cannot write " + outputPath(options, name + ".nnue"));

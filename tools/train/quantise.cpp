@@ -18,7 +18,20 @@ int16_t quantised(float value, float factor, float limit) {
     return static_cast<int16_t>(std::lround(clipped * factor));
 }
 
+int32_t quantisedOutputBias(float value) { return static_cast<int32_t>(std::lround(double(value) * NNUE_QA * NNUE_QB)); }
+
 }  // namespace
+
+void roundParameters(const float* from, float* to, size_t begin, size_t count) {
+    for (size_t index = begin; index < begin + count; index++) {
+        const float value = from[index];
+        if (index < SHAPE.outputWeightsAt) to[index] = float(quantised(value, NNUE_QA, FEATURE_LIMIT)) / NNUE_QA;
+        else if (index < SHAPE.outputBiasAt) to[index] = float(quantised(value, NNUE_QB, OUTPUT_LIMIT)) / NNUE_QB;
+        else if (index < SHAPE.parameterCount)
+            to[index] = float(double(quantisedOutputBias(value)) / (double(NNUE_QA) * NNUE_QB));
+        else to[index] = value;
+    }
+}
 
 void quantiseNetwork(const float* parameters, NetWeights& out) {
     out.kingBuckets = SHAPE.kingBuckets;
@@ -34,8 +47,7 @@ void quantiseNetwork(const float* parameters, NetWeights& out) {
     for (int bucket = 0; bucket < NNUE_OUTPUT_BUCKETS; bucket++) {
         for (size_t i = 0; i < OUTPUT_HEAD_WEIGHTS; i++)
             out.outputWeights[bucket][i] = quantised(parameters[outputWeightsAt(bucket) + i], NNUE_QB, OUTPUT_LIMIT);
-        out.outputBias[bucket] =
-            static_cast<int32_t>(std::lround(double(parameters[outputBiasAt(bucket)]) * NNUE_QA * NNUE_QB));
+        out.outputBias[bucket] = quantisedOutputBias(parameters[outputBiasAt(bucket)]);
     }
 }
 

@@ -1,6 +1,7 @@
 // The float network rounded into the quantised net the engine reads.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "eval/nnue/net_format.h"
@@ -9,6 +10,12 @@
 // Feature weights and biases times QA, every head's output weights times QB and its bias times QA * QB,
 // each rounded to the nearest integer and held inside the limits the trainer clips to.
 void quantiseNetwork(const float* parameters, NetWeights& out);
+
+// Parameters [begin, begin + count) of `from` as the quantised net holds them, back in float units,
+// into the same places of `to`: the weights a run trained on rounded weights passes forward. A
+// bucketed net's feature rows round as quantiseNetwork rounds them only once folded with the
+// factor's, so those are rounded from the folded rows.
+void roundParameters(const float* from, float* to, size_t begin, size_t count);
 
 // The float weights a quantised net stands for, for a run that starts from a net instead of from
 // random weights: every weight divided by the factor quantiseNetwork multiplied it by, so that the

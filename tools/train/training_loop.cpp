@@ -92,6 +92,8 @@ struct EpochWork {
     size_t rowWords;                 // words of a set of input rows
     std::vector<uint64_t> rowsRead;  // the rows forward unit u's positions read, at u * rowWords
     float* inputRows;                // the rows the forward passes read (forwardPassFromInputRows)
+    float* weights;                  // the rest of the net the forward passes and gradients read
+    float* rounded = nullptr;        // with rounded weights: the rounded copy that `weights` is
     double loss = 0;
     uint64_t used = 0;
     uint64_t skipped = 0;
@@ -167,7 +169,7 @@ void forwardUnit(EpochWork& work, uint64_t b, uint64_t unit) {
     batchRange(work, b, batchBegin, batchEnd);
     const uint64_t begin = std::min(batchEnd, batchBegin + unit * FORWARD_BLOCK);
     const uint64_t end = std::min(batchEnd, begin + FORWARD_BLOCK);
-    const float* parameters = work.state.parameters.data();
+    const float* parameters = work.weights;
     const TargetBlend& blend = work.settings.blend;
     HiddenLayer hidden;
     uint64_t used = 0;
@@ -241,7 +243,7 @@ float* groupSumsOf(EpochWork& work, int part, int group) {
 // reads them, so that the rows the positions add to are in this thread's cache; the other rows'
 // sums are stale and never read this batch.
 void gradientUnit(EpochWork& work, int group, int part, uint64_t count) {
-    const float* parameters = work.state.parameters.data();
+    const float* parameters = work.weights;
     float* sums = groupSumsOf(work, part, group);
     uint64_t begin, end;
     partRange(count, part, begin, end);
@@ -282,9 +284,23 @@ void addParts(EpochWork& work, int group, size_t row, uint64_t parts, float* tot
     }
 }
 
+// Keeps the rounded copy of parameters [begin, begin + count) current after an update.
+void roundUpdated(EpochWork& work, size_t begin, size_t count) {
+    if (work.rounded) roundParameters(work.state.parameters.data(), work.rounded, begin, count);
+}
+
 void updateRow(EpochWork& work, const BatchUpdate& update, int group, size_t row, const float* gradient) {
-    adamwUpdate(work.state.parameters.data(), work.state.optimiser, work.settings.optimiser, update.factors,
-                row * HIDDEN + group * COLUMN_GROUP, COLUMN_GROUP, gradient, update.inverse);
+    const size_t begin = row * HIDDEN + group * COLUMN_GROUP;
+    adamwUpdate(work.state.parameters.data(), work.state.optimiser, work.settings.optimiser, update.factors, begin,
+                COLUMN_GROUP, gradient, update.inverse);
+    roundUpdated(work, begin, COLUMN_GROUP);
+}
+
+// A bucketed net's row as the forward passes read it, the factor's row added (and rounded, when
+// the run trains on rounded weights), over columns [first, first + count).
+void foldRow(EpochWork& work, size_t row, int first, int count) {
+    foldFactorRow(work.state.parameters.data(), work.inputRows, row, first, count);
+    if (work.rounded) roundParameters(work.inputRows, work.inputRows, row * HIDDEN + first, count);
 }
 
 // Updates the rows of one input (a piece on a square, as a perspective sees it) over a column
@@ -315,8 +331,7 @@ void updateInput(EpochWork& work, const BatchUpdate& update, int group, size_t i
     if (!read) return;
     updateRow(work, update, group, input, factorGradient);
     for (int bucket = 0; bucket < SHAPE.kingBuckets; bucket++)
-        foldFactorRow(work.state.parameters.data(), work.inputRows, NNUE_INPUTS * size_t(bucket + 1) + input,
-                      group * COLUMN_GROUP, COLUMN_GROUP);
+        foldRow(work, NNUE_INPUTS * size_t(bucket + 1) + input, group * COLUMN_GROUP, COLUMN_GROUP);
 }
 
 // Updates a column group over a range of its items, the NNUE_INPUTS inputs and then the rows after
@@ -360,6 +375,7 @@ void outputBiasUnit(EpochWork& work, uint64_t b, uint64_t count, uint64_t used) 
     const BatchUpdate update = batchUpdate(work, b, used);
     adamwUpdate(work.state.parameters.data(), work.state.optimiser, work.settings.optimiser, update.factors,
                 SHAPE.outputBiasAt, NNUE_OUTPUT_BUCKETS, sums, update.inverse);
+    roundUpdated(work, SHAPE.outputBiasAt, NNUE_OUTPUT_BUCKETS);
 }
 
 // A unit of the epoch, by its number: batch b's forward units, then its gradient units (by part
@@ -487,15 +503,21 @@ LossReport trainEpoch(TrainingState& state, const RecordCollection& records, con
                    std::vector<Slot>(batch), std::vector<ColumnGroupHidden>(batch * COLUMN_GROUPS),
                    std::vector<ColumnGroupRow>(SHAPE.columnRows * GRADIENT_UNITS),
                    std::make_unique<ForwardUnitDone[]>(forwardUnits), std::make_unique<Signal[]>(COLUMN_GROUPS),
-                   rowWords, std::vector<uint64_t>(forwardUnits * rowWords), state.parameters.data()};
+                   rowWords, std::vector<uint64_t>(forwardUnits * rowWords), state.parameters.data(),
+                   state.parameters.data()};
+    std::unique_ptr<ParameterArray> roundedWeights;
+    if (settings.roundedWeights) {
+        roundedWeights = std::make_unique<ParameterArray>();
+        work.rounded = work.weights = work.inputRows = roundedWeights->data();
+        roundParameters(state.parameters.data(), work.rounded, 0, SHAPE.parameterSlots);
+    }
     // A bucketed net's forward passes read its rows with the factor's added, one row a piece; the
     // updates keep them so.
     std::unique_ptr<ParameterArray> foldedRows;
     if (SHAPE.kingBuckets) {
         foldedRows = std::make_unique<ParameterArray>();
         work.inputRows = foldedRows->data();
-        for (size_t row = NNUE_INPUTS; row < SHAPE.featureRows; row++)
-            foldFactorRow(state.parameters.data(), work.inputRows, row, 0, HIDDEN);
+        for (size_t row = NNUE_INPUTS; row < SHAPE.featureRows; row++) foldRow(work, row, 0, HIDDEN);
     }
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; t++) workers.emplace_back(epochWorker, std::ref(work));

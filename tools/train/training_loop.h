@@ -17,6 +17,10 @@ struct TrainingSettings {
     int batchSize = 16384;
     TargetBlend blend = {0.5f, 0.8931f};
     bool mirror = true;  // train on each record or its mirror image, half and half at random
+    // The forward passes and gradients read the weights rounded as the exported net holds them,
+    // while the updates go to the float weights (a straight-through estimate of the gradient), so
+    // that the net learns around its own rounding.
+    bool roundedWeights = false;
     AdamWSettings optimiser;
     LearningRateSchedule schedule;
 };
