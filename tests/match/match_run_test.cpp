@@ -89,6 +89,15 @@ TEST(MatchProgram, WithoutTheTestNothingOfItShowsAtTheLimitItIsInconclusiveAndBa
     EXPECT_EQ(output.find("LLR"), std::string::npos) << output;
     EXPECT_EQ(output.find("SPRT"), std::string::npos) << output;
     EXPECT_EQ(gamesInPgn(pgn), 4);
+    // The pairs are counted and reported whether a test runs or not.
+    long long counts[5] = {-1, -1, -1, -1, -1};
+    size_t pairsLine = output.find("Game pairs scoring 0, 0.5, 1, 1.5, 2: ");
+    ASSERT_NE(pairsLine, std::string::npos) << output;
+    ASSERT_EQ(std::sscanf(output.c_str() + pairsLine, "Game pairs scoring 0, 0.5, 1, 1.5, 2: %lld, %lld, %lld, %lld, %lld",
+                          &counts[0], &counts[1], &counts[2], &counts[3], &counts[4]),
+              5);
+    EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3] + counts[4], 2) << output;
+    EXPECT_NE(output.find("Elo difference by game pairs: "), std::string::npos) << output;
 
     // Two pairs cannot decide between bounds one Elo apart: the game limit ends the test.
     ASSERT_TRUE(runProgram(matchCommand(pgn, {"--games", "4", "--sprt", "0,1"}), "", output, status));

@@ -89,9 +89,9 @@ TEST(SequentialTestPairs, PairsGamesByOpeningNotByFinishingOrder) {
     EXPECT_TRUE(recordTestGame(test, 3, 0.0));  // pair 1: 0 points
     EXPECT_TRUE(recordTestGame(test, 4, 1.0));  // pair 2: 2 points
     const PentanomialCounts expectedCounts = countsOf({1, 0, 0, 1, 1});
-    for (int i = 0; i < PAIR_OUTCOMES; i++) EXPECT_EQ(test.counts.pairs[i], expectedCounts.pairs[i]) << i;
-    EXPECT_EQ(pairsCounted(test.counts), 3);
-    EXPECT_EQ(test.unpaired.size(), 1u);  // game 6 waits for game 7
+    for (int i = 0; i < PAIR_OUTCOMES; i++) EXPECT_EQ(test.paired.counts.pairs[i], expectedCounts.pairs[i]) << i;
+    EXPECT_EQ(pairsCounted(test.paired.counts), 3);
+    EXPECT_EQ(test.paired.unpaired.size(), 1u);  // game 6 waits for game 7
     EXPECT_DOUBLE_EQ(test.llr, sprtLogLikelihoodRatio(expectedCounts, 0, 5));
     EXPECT_EQ(test.verdict, SprtVerdict::NONE);
 }
@@ -102,11 +102,11 @@ TEST(SequentialTestPairs, VerdictsAtTheBoundsAndCountsFrozenAfter) {
     int game = 0;
     while (winning.verdict == SprtVerdict::NONE && game < 100) recordTestGame(winning, game++, 1.0);
     EXPECT_EQ(winning.verdict, SprtVerdict::H1);
-    EXPECT_EQ(pairsCounted(winning.counts), 8);
+    EXPECT_EQ(pairsCounted(winning.paired.counts), 8);
     EXPECT_GE(winning.llr, sprtUpperBound(winning.settings));
     EXPECT_FALSE(recordTestGame(winning, game++, 0.0));
     EXPECT_FALSE(recordTestGame(winning, game++, 0.0));
-    EXPECT_EQ(pairsCounted(winning.counts), 8);
+    EXPECT_EQ(pairsCounted(winning.paired.counts), 8);
     EXPECT_EQ(winning.verdict, SprtVerdict::H1);
 
     SequentialTest drawing;  // drawn pairs against H1 = 5: log(2 (1 - mu1)), about -0.0145 a pair
@@ -114,7 +114,7 @@ TEST(SequentialTestPairs, VerdictsAtTheBoundsAndCountsFrozenAfter) {
     game = 0;
     while (drawing.verdict == SprtVerdict::NONE && game < 1000) recordTestGame(drawing, game++, 0.5);
     EXPECT_EQ(drawing.verdict, SprtVerdict::H0);
-    EXPECT_EQ(pairsCounted(drawing.counts), 204);
+    EXPECT_EQ(pairsCounted(drawing.paired.counts), 204);
     EXPECT_LE(drawing.llr, sprtLowerBound(drawing.settings));
 
     EXPECT_STREQ(verdictText(SprtVerdict::H0), "H0 accepted");

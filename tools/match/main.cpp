@@ -1,8 +1,8 @@
 // morvane-match: plays two UCI engines against each other from a list of openings, each opening
 // twice with the colours swapped, several games at once, under a clock this program keeps itself,
-// and judges every game with the engine's own move generator. Reports the score with an Elo
-// estimate and counts time losses, illegal or malformed moves, crashes and hangs apart; writes the
-// games as PGN (SAN movetext). A developer tool for Linux (fork, exec and pipes). With --nodes
+// and judges every game with the engine's own move generator. Reports the score with Elo
+// estimates by games and by game pairs (one opening, both colours) and counts time losses,
+// illegal or malformed moves, crashes and hangs apart; writes the games as PGN (SAN movetext). A developer tool for Linux (fork, exec and pipes). With --nodes
 // every move is searched to that many nodes and no clock runs. With --sprt the match is a
 // sequential test and stops once it accepts either hypothesis (see sprt.h); --games is its limit.
 //
@@ -250,6 +250,7 @@ struct Match {
     std::mutex lock;
     int nextGame = 0;
     Tally tally;
+    PairTally pairs;      // every game, the test's or not
     SequentialTest test;  // the test's counts stay as they were at its verdict; later games go to the tally only
     FILE* pgn = nullptr;
 
@@ -262,6 +263,7 @@ struct Match {
         if (game.quietFailure != Failure::NONE)
             tally.failures[static_cast<int>(game.quietFailure)][game.quietFailedEngine]++;
         tally.finished++;
+        recordPairedGame(pairs, gameIndex, game.firstScore);
         tally.ponderHits += game.ponderHits;
         tally.ponderMisses += game.ponderMisses;
         if (game.leastTimeLeftMs < tally.leastTimeLeftMs) tally.leastTimeLeftMs = game.leastTimeLeftMs;
@@ -276,7 +278,7 @@ struct Match {
                     tally.draws, tally.losses, testText.c_str());
         if (decided)
             std::printf("SPRT: %s after %lld pairs; no new game starts\n", verdictText(test.verdict),
-                        static_cast<long long>(pairsCounted(test.counts)));
+                        static_cast<long long>(pairsCounted(test.paired.counts)));
         std::fflush(stdout);
     }
 
@@ -310,8 +312,8 @@ std::string engineName(EngineSetup& setup) {
 
 void reportTest(const SequentialTest& test, int games) {
     const SprtSettings& s = test.settings;
-    const int64_t* pairs = test.counts.pairs;
-    long long counted = pairsCounted(test.counts);
+    const int64_t* pairs = test.paired.counts.pairs;
+    long long counted = pairsCounted(test.paired.counts);
     std::printf("SPRT Elo0 %.1f, Elo1 %.1f, alpha %g, beta %g: %lld pairs (%lld of the %d games)\n", s.elo0, s.elo1,
                 s.alpha, s.beta, counted, 2 * counted, games);
     std::printf("Pairs scoring 0, 0.5, 1, 1.5, 2: %lld, %lld, %lld, %lld, %lld\n", static_cast<long long>(pairs[0]),
@@ -319,6 +321,19 @@ void reportTest(const SequentialTest& test, int games) {
                 static_cast<long long>(pairs[4]));
     std::printf("%s\n", llrText(test).c_str());
     std::printf("SPRT verdict: %s\n", verdictText(test.verdict));
+}
+
+void reportPairs(const PairTally& pairs) {
+    const int64_t* counts = pairs.counts.pairs;
+    std::printf("Game pairs scoring 0, 0.5, 1, 1.5, 2: %lld, %lld, %lld, %lld, %lld", static_cast<long long>(counts[0]),
+                static_cast<long long>(counts[1]), static_cast<long long>(counts[2]), static_cast<long long>(counts[3]),
+                static_cast<long long>(counts[4]));
+    if (!pairs.unpaired.empty()) std::printf(" (%zu games without their pair left out)", pairs.unpaired.size());
+    std::printf("\n");
+    EloEstimate elo = eloEstimateOfPairs(pairs.counts);
+    if (elo.defined) std::printf("Elo difference by game pairs: %+.1f +/- %.1f (95%%)\n", elo.difference, elo.margin);
+    else if (pairsCounted(pairs.counts) > 0)
+        std::printf("Elo difference by game pairs: undefined (one side scored everything or nothing)\n");
 }
 
 void report(const Match& match, uint64_t elapsedMs) {
@@ -333,6 +348,7 @@ void report(const Match& match, uint64_t elapsedMs) {
     EloEstimate elo = eloEstimate(t.wins, t.draws, t.losses);
     if (elo.defined) std::printf("Elo difference: %+.1f +/- %.1f (95%%)\n", elo.difference, elo.margin);
     else std::printf("Elo difference: undefined (one side scored everything or nothing)\n");
+    reportPairs(match.pairs);
     if (t.leastTimeLeftMs != INT64_MAX)
         std::printf("Least time left on a clock after a move: %lld ms\n", static_cast<long long>(t.leastTimeLeftMs));
     if (match.settings.game.ponder) std::printf("Ponder hits: %d, misses: %d\n", t.ponderHits, t.ponderMisses);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "elo.h"
 
@@ -107,26 +108,11 @@ double sprtLowerBound(const SprtSettings& settings) { return std::log(settings.b
 double sprtUpperBound(const SprtSettings& settings) { return std::log((1.0 - settings.beta) / settings.alpha); }
 
 bool recordTestGame(SequentialTest& test, int gameIndex, double firstScore) {
-    if (test.verdict != SprtVerdict::NONE) return false;
-    int pair = gameIndex / 2;
-    int halfPoints = static_cast<int>(std::lround(2 * firstScore));
-    for (size_t i = 0; i < test.unpaired.size(); i++) {
-        if (test.unpaired[i].pair != pair) continue;
-        test.counts.pairs[test.unpaired[i].halfPoints + halfPoints]++;
-        test.unpaired.erase(test.unpaired.begin() + i);
-        test.llr = sprtLogLikelihoodRatio(test.counts, test.settings.elo0, test.settings.elo1);
-        if (test.llr >= sprtUpperBound(test.settings)) test.verdict = SprtVerdict::H1;
-        else if (test.llr <= sprtLowerBound(test.settings)) test.verdict = SprtVerdict::H0;
-        return true;
-    }
-    test.unpaired.push_back({pair, halfPoints});
-    return false;
-}
-
-int64_t pairsCounted(const PentanomialCounts& counts) {
-    int64_t pairs = 0;
-    for (int64_t count : counts.pairs) pairs += count;
-    return pairs;
+    if (test.verdict != SprtVerdict::NONE || !recordPairedGame(test.paired, gameIndex, firstScore)) return false;
+    test.llr = sprtLogLikelihoodRatio(test.paired.counts, test.settings.elo0, test.settings.elo1);
+    if (test.llr >= sprtUpperBound(test.settings)) test.verdict = SprtVerdict::H1;
+    else if (test.llr <= sprtLowerBound(test.settings)) test.verdict = SprtVerdict::H0;
+    return true;
 }
 
 const char* verdictText(SprtVerdict verdict) {

@@ -3,9 +3,9 @@
 // ELO0 stronger, checked against bounds set by the error rates before the match.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "pairs.h"
 
 struct SprtSettings {
     double elo0 = 0, elo1 = 0;  // logistic Elo of engine 1 over engine 2 under H0 and under H1
@@ -13,26 +13,13 @@ struct SprtSettings {
     double beta = 0.05;         // the chance of accepting H0 when H1 holds
 };
 
-// Pairs by engine 1's points in them, in half points: 0, 1/2, 1, 3/2 and 2 points.
-constexpr int PAIR_OUTCOMES = 5;
-struct PentanomialCounts {
-    int64_t pairs[PAIR_OUTCOMES] = {};
-};
-
 enum class SprtVerdict { NONE, H0, H1 };
-
-// A game whose partner in its pair has not finished yet.
-struct UnpairedGame {
-    int pair;
-    int halfPoints;  // engine 1's
-};
 
 // The test in a running match. Games are recorded as they finish, in any order; a pair counts once
 // both its games are in. Once a bound is crossed the counts and the verdict stay as they were.
 struct SequentialTest {
     SprtSettings settings;
-    std::vector<UnpairedGame> unpaired;
-    PentanomialCounts counts;
+    PairTally paired;
     double llr = 0;
     SprtVerdict verdict = SprtVerdict::NONE;
 };
@@ -50,5 +37,4 @@ double sprtUpperBound(const SprtSettings& settings);
 // Records game `gameIndex` (games 2k and 2k + 1 are pair k) with engine 1's points in it; true when
 // that completed a pair that the test counted.
 bool recordTestGame(SequentialTest& test, int gameIndex, double firstScore);
-int64_t pairsCounted(const PentanomialCounts& counts);
 const char* verdictText(SprtVerdict verdict);
