@@ -5,15 +5,9 @@
 #include <cmath>
 
 #include "elo.h"
+#include "match/pair_counts.h"
 
 namespace {
-
-PentanomialCounts countsOf(std::initializer_list<int64_t> pairs) {
-    PentanomialCounts counts;
-    int i = 0;
-    for (int64_t count : pairs) counts.pairs[i++] = count;
-    return counts;
-}
 
 TEST(EloEstimate, ByPairsAndByGamesMatchHandWorkedValues) {
     // 2000 games, +465 =1126 -409, whose 1000 pairs scored 0 to 2 points 4, 231, 481, 273 and 11

@@ -5,17 +5,11 @@
 #include <cmath>
 
 #include "sprt.h"
+#include "match/pair_counts.h"
 
 namespace {
 
 double expected(double elo) { return 1.0 / (1.0 + std::pow(10.0, -elo / 400.0)); }
-
-PentanomialCounts countsOf(std::initializer_list<int64_t> pairs) {
-    PentanomialCounts counts;
-    int i = 0;
-    for (int64_t count : pairs) counts.pairs[i++] = count;
-    return counts;
-}
 
 // The degenerate tables by their closed forms: the best distribution under a mean the pairs do not
 // bracket keeps the seen outcome and moves the rest of the mass to 0 or 2 points. The full tables
